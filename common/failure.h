@@ -1,0 +1,52 @@
+// common/failure.h: the kinds of failure, their texts, and `fail`.
+//
+// A failing operation never returns to the program: it calls `fail`, which
+// throws the library's one failure type. Only two places catch it, both in
+// common/: the conversion of a typed answer (the answer is refused and asked
+// again) and `run_program` (the failure report, every file closed, the
+// terminal restored, exit status 1).
+#pragma once
+#include <cstdint>
+#include <source_location>
+#include <string_view>
+
+namespace common {
+
+enum class Failure {
+  kInputPastEnd,         // "Input past end of file"
+  kFileNotFound,         // "File not found"
+  kPathNotFound,         // "Path not found"
+  kBadFileName,          // "Bad file name"
+  kAccessError,          // "Path/File access error"
+  kPermissionDenied,     // "Permission denied"
+  kTooManyFiles,         // "Too many files"
+  kFileAlreadyOpen,      // "File already open"
+  kBadFileNameOrNumber,  // "Bad file name or number"
+  kDiskFull,             // "Disk full"
+  kIllegalFunctionCall,  // "Illegal function call"
+  kOutOfStringSpace,     // "Out of string space"
+  kOverflow,             // "Overflow"
+  kDivisionByZero,       // "Division by zero"
+  kTypeMismatch,         // "Type mismatch"
+  kBreak,                // "*Break*": Ctrl+C while an answer is typed
+};
+
+// The text that names `kind` in the failure report, exactly as the user
+// sees it ("File not found", "*Break*", ...).
+[[nodiscard]] std::string_view failure_text(Failure kind);
+
+// What `fail` throws. `segment` and `offset` form the failure location of
+// the report ("at address SSSS:OOOO"): a fixed number for the source file
+// of the failing statement and its line.
+struct Stop {
+  Failure kind;
+  std::uint16_t segment;
+  std::uint16_t offset;
+};
+
+// Ends the current operation with `kind`; never returns. The location of
+// the call is kept for the report.
+[[noreturn]] void fail(
+    Failure kind, std::source_location where = std::source_location::current());
+
+}  // namespace common

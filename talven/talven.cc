@@ -1,0 +1,7 @@
+#include "talven/talven.h"
+
+namespace talven {
+
+void run() {}
+
+}  // namespace talven

@@ -1,0 +1,70 @@
+"""Runs the built programs in a scratch folder and reports what they did.
+
+The programs' paths come from the environment (TALVEN, PELDRA2, TOVRIGA),
+which CTest sets. Every run gets a new folder holding only the given files.
+"""
+
+import os
+import re
+import subprocess
+import tempfile
+import unittest
+from dataclasses import dataclass, field
+
+ADDRESS = re.compile(rb" at address [0-9A-F]{4}:[0-9A-F]{4}\r\n")
+NORMAL_ADDRESS = b" at address XXXX:XXXX\r\n"
+
+
+def program(name):
+    """The path of the built program `name` ("talven", ...)."""
+    path = os.environ.get(name.upper())
+    if not path:
+        raise unittest.SkipTest(f"{name.upper()} is not set; run through ctest")
+    return path
+
+
+@dataclass
+class Run:
+    status: int
+    stdout: bytes  # with every failure location replaced by XXXX:XXXX
+    raw_stdout: bytes
+    files: dict = field(default_factory=dict)  # name -> bytes, after the run
+
+
+def report(text, module):
+    """The bytes of the failure report for `text` in `module` (8 bytes)."""
+    assert len(module) == 8
+    return b"\r\n" + text + b" in module " + module + NORMAL_ADDRESS
+
+
+def run(name, files=None, stdin=b"", folder=None, timeout=60, env=None):
+    """Runs program `name` in a new folder holding `files` (name -> bytes,
+    a name may hold "/" for a subfolder) with `stdin` as its standard input
+    (None: closed) and its standard output captured."""
+    with tempfile.TemporaryDirectory() as scratch:
+        cwd = folder or scratch
+        for rel, data in (files or {}).items():
+            path = os.path.join(cwd, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
+        kwargs = {}
+        if stdin is None:
+            kwargs["stdin"] = subprocess.DEVNULL
+            stdin_bytes = None
+            # A closed standard input, not an empty one.
+            kwargs["preexec_fn"] = lambda: os.close(0)
+        else:
+            kwargs["input"] = stdin
+        done = subprocess.run(
+            [program(name)], cwd=cwd, stdout=subprocess.PIPE,
+            timeout=timeout, env=env, **kwargs)
+        after = {}
+        for root, _, names in os.walk(cwd):
+            for n in names:
+                path = os.path.join(root, n)
+                if os.path.isfile(path) and not os.path.islink(path):
+                    with open(path, "rb") as f:
+                        after[os.path.relpath(path, cwd)] = f.read()
+        return Run(done.returncode, ADDRESS.sub(NORMAL_ADDRESS, done.stdout),
+                   done.stdout, after)

@@ -1,0 +1,7 @@
+#include "tovriga/tovriga.h"
+
+namespace tovriga {
+
+void run() {}
+
+}  // namespace tovriga
