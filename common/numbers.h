@@ -29,9 +29,10 @@ static_assert(std::numeric_limits<Extended>::digits == 64,
 // ---- The number parse -------------------------------------------------------
 
 // The value of the number at the start of `text` and how many bytes of
-// `text` it took: leading blanks, tabs and LFs, the number with the bytes
-// ignored inside it, and its type mark ("#", "!", "%" or "&") if one was
-// consumed. `length` is 0 when the text holds no number and no type mark.
+// `text` the parse took: the leading blanks, tabs and LFs, the number with
+// the bytes ignored inside it up to the byte where it ends, and its type
+// mark ("#", "!", "%" or "&") when one was consumed. What follows `length`
+// is what a caller may still look at (a typed answer allows only blanks).
 struct ParsedNumber {
   double value;
   std::size_t length;
