@@ -1,7 +1,338 @@
 #include "tovriga/tovriga.h"
 
+#include <cstddef>
+#include <cstdint>
+
+#include "common/console.h"
+#include "common/numbers.h"
+#include "common/prompts.h"
+#include "common/texts.h"
+
 namespace tovriga {
 
-void run() {}
+using namespace common;
+
+namespace {
+
+constexpr FileNumber kDrawing = 1;
+constexpr FileNumber kMap = 2;
+
+// Reads the next group pair of the drawing: the code line as a numeric field
+// (blanks before the number skipped, so "  0", "0" and "0.0" all give 0) and
+// the whole next line as the value. Gives false when the file has nothing
+// left after the value or the value is exactly "EOF"; the pair is stored
+// either way.
+bool read_group(Real& group_code, Text& group_value) {
+  group_code = read_number_field(kDrawing);
+  read_line(kDrawing, group_value);
+  return !(at_end(kDrawing) || compare_texts(group_value, "EOF") == 0);
+}
+
+}  // namespace
+
+void run() {
+  const Text version = "3.03";
+  const Text quote = char_text(34);
+  Text data_path;
+  Text area;
+  Text drawing_name;
+  Text map_name;
+
+  Real group_code = 0;
+  Text group_value;
+  bool more = false;
+
+  // Pass 1 and the calibration.
+  Real fiducial_count = 0;
+  Real fiducial_x[11] = {};
+  Real fiducial_y[11] = {};
+  Whole digits = 0;
+  Real image_width = 0;
+  Real image_height = 0;
+  Real origin_x = 0;
+  Real origin_y = 0;
+  Real scale_x = 0;
+  Real scale_y = 0;
+
+  // Pass 2: the values of the groups are kept from one TEXT entity to the
+  // next, so an entity that lacks a group reuses the last one seen.
+  Text label;
+  Real first_x = 0;
+  Real second_x = 0;
+  Real first_y = 0;
+  Real text_height = 0;
+  Real top_y = 0;
+  Real left = 0;
+  Real top = 0;
+  Real right = 0;
+  Real bottom = 0;
+  Whole grave_number = 0;
+  Whole number_position = 0;
+  Text suffix;
+  Text identifier;
+  Text alt_text;
+  Text link;
+  Text line;
+
+  // Reals and parsed doubles widened, without loss, for the checked
+  // arithmetic at full precision.
+  const auto wide = [](auto value) { return static_cast<Extended>(value); };
+
+  // One pass over the open drawing: every entity whose code-0 value is
+  // exactly `type` hands its pairs to `group_step` and then calls `end_step`.
+  // The inner loop tests the code alone, never the more flag, so a file that
+  // ends inside an entity reads on and fails with "Input past end of file";
+  // the code-0 pair that ends an entity is examined again, so entities that
+  // follow one another are all found.
+  const auto scan_entities = [&](TextView type, auto group_step,
+                                 auto end_step) {
+    more = read_group(group_code, group_value);
+    while (more) {
+      if (group_code == 0 && compare_texts(group_value, type) == 0) {
+        more = read_group(group_code, group_value);
+        while (group_code != 0) {
+          group_step();
+          more = read_group(group_code, group_value);
+        }
+        end_step();
+      } else {
+        more = read_group(group_code, group_value);
+      }
+    }
+  };
+
+  // A coordinate as written into coords: the number text without its sign
+  // place for a value at or above 0, the whole text (with its "-") below 0.
+  const auto coordinate = [](Real value) {
+    const Text text = number_text(value);
+    return value < 0 ? text : middle_part(text, 2);
+  };
+
+  // An attribute value with & < > and the double quote written as
+  // references; in a link also the bytes that would change which page it
+  // names (0 to 31, 127, # % ? \) written as % and two hexadecimal digits.
+  // Every other byte, 128 to 255 included, stays as it is.
+  const auto attribute = [](TextView value, bool is_link) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    Text out;
+    out.reserve(value.size());
+    for (const char c : value) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte == '&') {
+        out += "&amp;";
+      } else if (byte == '<') {
+        out += "&lt;";
+      } else if (byte == '>') {
+        out += "&gt;";
+      } else if (byte == '"') {
+        out += "&quot;";
+      } else if (is_link && (byte < 32 || byte == 127 || byte == '#' ||
+                             byte == '%' || byte == '?' || byte == '\\')) {
+        out += '%';
+        out += kHex[byte >> 4];
+        out += kHex[byte & 15];
+      } else {
+        out += c;
+      }
+    }
+    return out;
+  };
+
+  clear_screen();
+  print_line("TOVRIGA   (DXF file to HTML Image Map Generator)");
+  print_text("Version ");
+  print_line(version);
+  print_line("");
+  print_line("");
+
+  data_path = ask_text("Path for Data Files (Blank to use current directory) ");
+  if (text_length(data_path) > 0 &&
+      compare_texts(right_part(data_path, 1), "\\") != 0) {
+    data_path = join(data_path, "\\");
+  }
+  print_line("");
+  area = lower_case(ask_text("Area (a-z) "));
+
+  drawing_name = join(join(data_path, area), ".dxf");
+  open_input(kDrawing, drawing_name);
+
+  // Pass 1: the fiducials. Slot k holds POINT entity number k; an entity
+  // beyond slot 10 is only counted, since the run then ends below anyway.
+  scan_entities(
+      "POINT",
+      [&] {
+        const Whole slot = to_whole(wide(fiducial_count));
+        if (slot > 10) return;
+        if (group_code == 10) {
+          fiducial_x[slot] = store_real(wide(parse_number(group_value)));
+        } else if (group_code == 20) {
+          fiducial_y[slot] = store_real(wide(parse_number(group_value)));
+        }
+      },
+      [&] { fiducial_count = store_real(add(wide(fiducial_count), 1)); });
+  close_all();
+
+  if (fiducial_count < 2) {
+    print_line("Error, less than 2 fiducal points");
+    close_all();
+    end_program(1);
+  }
+  if (fiducial_count > 2) {
+    print_line("Error, more than 2 fiducal points");
+    close_all();
+    end_program(1);
+  }
+  // Each axis is ordered on its own, so either diagonal will do.
+  if (fiducial_x[0] > fiducial_x[1]) {
+    const Real swap = fiducial_x[0];
+    fiducial_x[0] = fiducial_x[1];
+    fiducial_x[1] = swap;
+  }
+  if (fiducial_y[0] > fiducial_y[1]) {
+    const Real swap = fiducial_y[0];
+    fiducial_y[0] = fiducial_y[1];
+    fiducial_y[1] = swap;
+  }
+  print_line("Located Fiducals");
+  print_line("");
+  digits = ask_whole("Number of digits in grave number ");
+  image_width = ask_real("Width  of Image in pixels ");
+  image_height = ask_real("Height of Image in pixels ");
+
+  // Equal fiducial x (or y) divides by zero here, after all the questions;
+  // 0 / 0 fails with "Overflow" instead.
+  origin_x = fiducial_x[0];
+  scale_x = store_real(divide(
+      wide(image_width), subtract(wide(fiducial_x[1]), wide(fiducial_x[0]))));
+  origin_y = fiducial_y[0];
+  scale_y = store_real(divide(
+      wide(image_height), subtract(wide(fiducial_y[1]), wide(fiducial_y[0]))));
+
+  open_input(kDrawing, drawing_name);
+  map_name = join(join(join(data_path, "map"), area), ".txt");
+  open_output(kMap, map_name);
+
+  // Pass 2: one map line per TEXT entity whose label holds a grave number.
+  scan_entities(
+      "TEXT",
+      [&] {
+        if (group_code == 1) {
+          label = group_value;
+        } else if (group_code == 10) {
+          first_x = store_real(wide(parse_number(group_value)));
+        } else if (group_code == 11) {
+          second_x = store_real(wide(parse_number(group_value)));
+        } else if (group_code == 20) {
+          first_y = store_real(wide(parse_number(group_value)));
+        } else if (group_code == 40) {
+          text_height = store_real(wide(parse_number(group_value)));
+        }
+      },
+      [&] {
+        // The rectangle, for every entity. The floors take the products at
+        // full precision: rounding a product to a real first can move it onto
+        // the next whole number and give another pixel.
+        left = store_real(floor_real(
+            multiply(subtract(wide(first_x), wide(origin_x)), wide(scale_x))));
+        right = store_real(
+            add(floor_real(multiply(subtract(wide(second_x), wide(origin_x)),
+                                    wide(scale_x))),
+                2));
+        top_y = store_real(add(wide(first_y), wide(text_height)));
+        top = store_real(subtract(
+            subtract(wide(image_height),
+                     floor_real(multiply(subtract(wide(top_y), wide(origin_y)),
+                                         wide(scale_y)))),
+            2));
+        bottom = store_real(subtract(
+            wide(image_height),
+            floor_real(multiply(subtract(wide(first_y), wide(origin_y)),
+                                wide(scale_y)))));
+
+        // The grave number: the first position from which the rest of the
+        // label parses to a whole number above 0. A failure of the parse or
+        // of the conversion ("Overflow" for 100701, "Type mismatch" for a
+        // "%") at a position reached first ends the run, so positions are
+        // only passed over where the result is known without parsing:
+        // - blanks, tabs and LFs are skipped by the parse before the number,
+        //   so a run of them gives what the first other byte after it gives
+        //   (and the number, if any, starts at the run's first position);
+        // - any other byte that cannot begin a number or a type mark (not a
+        //   digit, CR, + - . & % # !, E or D) gives 0 without a failure.
+        // Each parse then looks at no more than 255 bytes of the number.
+        grave_number = 0;
+        number_position = 0;
+        const TextView text = label;
+        std::size_t k = 0;  // the position k + 1
+        while (k < text.size()) {
+          std::size_t start = k;
+          while (start < text.size() &&
+                 (text[start] == ' ' || text[start] == '\t' ||
+                  text[start] == '\n')) {
+            ++start;
+          }
+          if (start == text.size()) break;
+          const char c = text[start];
+          const bool may_begin = (c >= '0' && c <= '9') || c == '\r' ||
+                                 c == '+' || c == '-' || c == '.' || c == '&' ||
+                                 c == '%' || c == '#' || c == '!' || c == 'E' ||
+                                 c == 'e' || c == 'D' || c == 'd';
+          if (may_begin) {
+            const Whole number = to_whole(wide(parse_number(text.substr(k))));
+            if (number > 0) {
+              grave_number = number;
+              number_position = static_cast<Whole>(k + 1);
+              break;
+            }
+          }
+          k = start + 1;
+        }
+        if (grave_number == 0) return;
+
+        // The last character of the label, whatever stands between it and
+        // the number, is the suffix when it sorts at or after "a".
+        suffix = lower_case(right_part(label, 1));
+        if (compare_texts(suffix, "a") < 0) suffix = "";
+        // The area and the part before the number, lower-cased; the number
+        // padded to `digits` (at most eight zeros in front); the suffix.
+        identifier = lower_case(join(
+            area, left_part(label, static_cast<Whole>(number_position - 1))));
+        identifier = join(
+            identifier,
+            right_part(join("00000000",
+                            middle_part(whole_number_text(grave_number), 2)),
+                       digits));
+        identifier = join(identifier, suffix);
+        alt_text = upper_case(identifier);
+        link = join(join(join(area, "/"), identifier), ".htm");
+
+        line = "<area coords=";
+        line += quote;
+        write_text(kMap, line);
+        line = coordinate(left);
+        line += ",";
+        line += coordinate(top);
+        line += ",";
+        line += coordinate(right);
+        line += ",";
+        line += coordinate(bottom);
+        line += quote;
+        write_text(kMap, line);
+        line = " href=";
+        line += quote;
+        line += attribute(link, true);
+        line += quote;
+        write_text(kMap, line);
+        line = " alt=";
+        line += quote;
+        line += attribute(alt_text, false);
+        line += quote;
+        line += ">";
+        write_line(kMap, line);
+      });
+
+  close_all();
+  end_program();
+}
 
 }  // namespace tovriga
