@@ -1,0 +1,289 @@
+"""Times the three programs on large generated inputs against `cat` of the
+same input. Started by benchmarks/run.sh, which builds the release binaries
+first; see there for the options.
+
+For each case and size: the inputs are generated (or kept from an earlier
+run of the same generator), the program runs once as a warm-up and its
+output is compared with the expected bytes, then the program and its floor
+run RUNS times each, alternately, and the medians are reported. Each run is
+a fresh process in its own session, so no terminal is touched; its peak
+resident set size comes from wait4.
+"""
+
+import argparse
+import os
+import platform
+import resource
+import signal
+import statistics
+import subprocess
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import generate  # noqa: E402
+
+CASES = ("talven", "peldra2", "tovriga")
+
+
+class RunFailed(Exception):
+    pass
+
+
+def run_once(argv, folder, stdin_path, stdout_path, timeout):
+    """Runs `argv` in `folder`; gives (seconds, exit status)."""
+    with open(stdin_path, "rb") as stdin, open(stdout_path, "wb") as stdout:
+        start = time.perf_counter()
+        child = subprocess.Popen(argv, cwd=folder, stdin=stdin, stdout=stdout,
+                                 stderr=subprocess.STDOUT,
+                                 start_new_session=True)
+        # The child leads its own process group; the timer ends that group.
+        timer = threading.Timer(timeout, os.killpg,
+                                (child.pid, signal.SIGKILL))
+        timer.start()
+        try:
+            status = child.wait()
+        finally:
+            timer.cancel()
+        seconds = time.perf_counter() - start
+    if status == -signal.SIGKILL and seconds >= timeout:
+        raise RunFailed(f"no end after {timeout:.0f} s")
+    return seconds, status
+
+
+# A child of this Python process inherits its peak RSS (Linux keeps the
+# high-water mark across fork and exec), so the program's own peak is taken
+# from GNU time, whose fresh fork starts small. Without it, a small Python
+# launcher stands in, and its own start-up size is a floor of what is shown.
+TIME = "/usr/bin/time"
+LAUNCHER = """import os, resource, sys
+pid = os.fork()
+if pid == 0:
+    os.execv(sys.argv[1], sys.argv[1:])
+_, status = os.waitpid(pid, 0)
+with open("rss", "w") as rss:
+    print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, file=rss)
+sys.exit(os.waitstatus_to_exitcode(status))
+"""
+
+
+def peak_rss(argv, folder, stdin_path, stdout_path, timeout):
+    """The peak resident set size in bytes of one run of `argv`."""
+    rss_path = os.path.join(folder, "rss")
+    if os.access(TIME, os.X_OK):
+        wrapped = [TIME, "-f", "%M", "-o", rss_path] + argv
+    else:
+        wrapped = [sys.executable, "-c", LAUNCHER] + argv
+    _, status = run_once(wrapped, folder, stdin_path, stdout_path, timeout)
+    if status != 0:
+        raise RunFailed(f"exit status {status} in the memory run")
+    with open(rss_path) as rss:
+        return int(rss.read().split()[-1]) * 1024
+
+
+class Case:
+    def __init__(self, name, program, folder, scale):
+        self.name = name
+        self.program = program
+        self.folder = folder
+        self.scale = scale
+        self.info = generate.generate(name, scale, folder)
+        self.input = os.path.join(folder, self.info["input"])
+        self.stdin = os.path.join(folder, self.info.get("stdin", os.devnull))
+        self.stdout = os.path.join(folder, "stdout.txt")
+
+    def input_bytes(self):
+        return os.path.getsize(self.input)
+
+    def run_program(self, timeout):
+        seconds, status = run_once([self.program], self.folder, self.stdin,
+                                   self.stdout, timeout)
+        if status != 0:
+            raise RunFailed(f"exit status {status}; it wrote: "
+                            + self.console_tail())
+        return seconds
+
+    def peak_rss(self, timeout):
+        return peak_rss([self.program], self.folder, self.stdin, self.stdout,
+                        timeout)
+
+    def run_floor(self, timeout):
+        argv = ["cat"] + [self.info["input"]] * self.info["reads"]
+        seconds, status = run_once(argv, self.folder, os.devnull,
+                                   os.path.join(self.folder, "copy"), timeout)
+        if status != 0:
+            raise RunFailed(f"cat failed with status {status}")
+        return seconds
+
+    def console_tail(self):
+        with open(self.stdout, "rb") as console:
+            data = console.read()[-300:]
+        return data.decode("latin-1").replace("\r", "").strip() or "(nothing)"
+
+    def check_output(self):
+        """None when the output file holds the expected bytes, else a short
+        description of the first difference."""
+        try:
+            with open(os.path.join(self.folder, self.info["output"]),
+                      "rb") as out:
+                got = out.read().split(b"\r\n")
+        except OSError as error:
+            return f"no output file: {error.strerror}"
+        with open(os.path.join(self.folder, self.info["expected"]),
+                  "rb") as want:
+            expected = want.read().split(b"\r\n")
+        if got == expected:
+            return None
+        for number, (a, b) in enumerate(zip(got, expected), 1):
+            if a != b:
+                return f"line {number}: got {a!r}, want {b!r}"
+        return f"{len(got) - 1} lines, want {len(expected) - 1}"
+
+
+def measure(case, runs, timeout, log):
+    """Warm-up and check, one run for the peak RSS, then `runs` alternating
+    program and floor runs."""
+    log(f"  {case.name} at {case.scale:g}: warm-up")
+    case.run_program(timeout)
+    case.run_floor(timeout)
+    wrong = case.check_output()
+    rss = case.peak_rss(timeout)
+    times, floors = [], []
+    for number in range(runs):
+        log(f"  {case.name} at {case.scale:g}: run {number + 1} of {runs}")
+        times.append(case.run_program(timeout))
+        floors.append(case.run_floor(timeout))
+    return {
+        "time": statistics.median(times),
+        "floor": statistics.median(floors),
+        "rss": rss,
+        "wrong": wrong,
+    }
+
+
+def mib(size):
+    return f"{size / (1 << 20):.1f} MiB"
+
+
+def ms(seconds):
+    if seconds < 0.1:
+        return f"{seconds * 1000:.1f} ms"
+    return f"{seconds * 1000:.0f} ms" if seconds < 10 else f"{seconds:.1f} s"
+
+
+def table(rows):
+    widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
+    lines = []
+    for number, row in enumerate(rows):
+        lines.append("| " + " | ".join(
+            cell.ljust(width) if i == 0 else cell.rjust(width)
+            for i, (cell, width) in enumerate(zip(row, widths))) + " |")
+        if number == 0:
+            lines.append("|" + "|".join(
+                "-" * (width + 1) + (":" if i else "-")
+                for i, width in enumerate(widths)) + "|")
+    return "\n".join(lines)
+
+
+def machine():
+    model = "unknown CPU"
+    try:
+        with open("/proc/cpuinfo") as cpuinfo:
+            for line in cpuinfo:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    return f"{os.cpu_count()} CPUs ({model}), {platform.platform()}"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--bin", required=True, help="the release build")
+    parser.add_argument("--scratch", required=True)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--quick", action="store_true",
+                        help="a tenth of the sizes: full is 1/10, tenth 1/100")
+    parser.add_argument("--timeout", type=float, default=300,
+                        help="seconds one program run may take")
+    parser.add_argument("--micro", help="the micro-benchmark binary to run")
+    parser.add_argument("--micro-time", default="0.1",
+                        help="--benchmark_min_time of each micro-benchmark")
+    parser.add_argument("--cases", default=",".join(CASES))
+    args = parser.parse_args()
+
+    def log(text):
+        print(text, file=sys.stderr, flush=True)
+
+    full_scale = 0.1 if args.quick else 1.0
+    rows = [["case", "input", "time", "floor", "ratio", "tenth", "floor 1/10",
+             "full/tenth", "peak RSS", "RSS 1/10"]]
+    notes = []
+    for name in args.cases.split(","):
+        program = os.path.join(args.bin, name, name)
+        results = {}
+        try:
+            for label, scale in (("full", full_scale),
+                                 ("tenth", full_scale / 10)):
+                case = Case(name, program,
+                            os.path.join(args.scratch, f"{name}-{scale:g}"),
+                            scale)
+                results[label] = (case, measure(case, args.runs, args.timeout,
+                                                log))
+        except (RunFailed, OSError) as error:
+            rows.append([name, "", "failed", "", "", "", "", "", "", ""])
+            notes.append(f"{name}: {error}")
+            continue
+        case, full = results["full"]
+        tenth_case, tenth = results["tenth"]
+        rows.append([
+            name, mib(case.input_bytes()), ms(full["time"]), ms(full["floor"]),
+            f"{full['time'] / full['floor']:.1f}", ms(tenth["time"]),
+            ms(tenth["floor"]), f"{full['time'] / tenth['time']:.1f}",
+            mib(full["rss"]), mib(tenth["rss"])])
+        for label, (one, result) in results.items():
+            if result["wrong"]:
+                notes.append(f"{name} ({label}): OUTPUT DIFFERS: "
+                             f"{result['wrong']}")
+        if name == "talven":
+            bases = (case.info["bases_with_views"]
+                     - tenth_case.info["bases_with_views"])
+            grown = full["rss"] - tenth["rss"]
+            notes.append(
+                f"talven: {case.info['bases_with_views']} distinct base "
+                f"names with extra views ({tenth_case.info['bases_with_views']}"
+                f" at a tenth); peak RSS grows {grown / bases:.0f} bytes "
+                f"per base name")
+
+    print()
+    print(f"Machine: {machine()}")
+    print(f"Runs: median of {args.runs} after one warm-up"
+          + (" (quick mode: sizes / 10)" if args.quick else ""))
+    print()
+    print(table(rows))
+    if notes:
+        print()
+        for note in notes:
+            print(f"- {note}")
+
+    if args.micro:
+        print()
+        print("Micro-benchmarks:")
+        sys.stdout.flush()
+        status = subprocess.run(
+            [args.micro, f"--benchmark_min_time={args.micro_time}",
+             "--benchmark_color=false",
+             f"--benchmark_out={os.path.join(args.scratch, 'micro.json')}",
+             "--benchmark_out_format=json"],
+            stderr=subprocess.DEVNULL).returncode
+        if status != 0:
+            print(f"(the micro-benchmarks ended with status {status})")
+    return 1 if any(n for n in notes if "DIFFERS" in n) or any(
+        r[2] == "failed" for r in rows[1:]) else 0
+
+
+if __name__ == "__main__":
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+    sys.exit(main())

@@ -1,0 +1,354 @@
+"""Deterministic input generators for the benchmark harness.
+
+Each generator writes one program's input into a folder, together with the
+bytes (or, for tovriga, the line count and bytes) that a correct run must
+write, so the harness can tell a fast wrong answer from a fast right one.
+The same size and seed always give the same bytes: only Python's own
+`random.Random` with a fixed seed is used, and numbers are formatted with
+explicit digits, never through the locale.
+
+Run by hand: python3 benchmarks/generate.py CASE SCALE FOLDER
+(CASE talven, peldra2 or tovriga; SCALE 1 for the full size, 0.1 for a
+tenth).
+"""
+
+import json
+import os
+import random
+import struct
+import sys
+
+CRLF = b"\r\n"
+LANDSCAPE = b"\xa3"  # byte 163
+PORTRAIT = b"%"
+VIEW_LETTERS = b"mnopqrstu"
+
+FULL_PICTURES = 1_000_000
+FULL_GRAVES = 100_000
+
+
+class Output:
+    """A file written through a large buffer."""
+
+    def __init__(self, path):
+        self.file = open(path, "wb", buffering=1 << 20)
+        self.parts = []
+        self.size = 0
+
+    def line(self, data):
+        self.parts.append(data)
+        self.parts.append(CRLF)
+        self.size += 1
+        if self.size >= 65536:
+            self.flush()
+
+    def flush(self):
+        self.file.write(b"".join(self.parts))
+        self.parts = []
+        self.size = 0
+
+    def close(self):
+        self.flush()
+        self.file.close()
+
+
+# ---- talven: orient.txt ---------------------------------------------------
+
+
+def talven(folder, scale, seed=1):
+    """orient.txt of FULL_PICTURES * scale pictures (name line, mark line),
+    a third of the base pictures with one to three extra views; and
+    expected-orientm.txt."""
+    rng = random.Random(seed)
+    pictures = int(FULL_PICTURES * scale)
+    names = []  # (name, mark) in file order
+    number = 0
+    while len(names) < pictures:
+        number += 1
+        # The base name ends in a digit before ".jpg", so that no base name
+        # is itself taken for an extra view.
+        base = b"b%03d_grave%05d.jpg" % (number % 997, number)
+        group = [base]
+        if rng.random() < 1 / 3:
+            top = rng.randrange(len(VIEW_LETTERS))
+            letters = {top} | {rng.randrange(top + 1) for _ in range(2)}
+            views = [base[:-4] + VIEW_LETTERS[i:i + 1] + base[-4:]
+                     for i in sorted(letters)]
+            rng.shuffle(views)
+            # Extra views mostly follow their picture, some stand before it.
+            group = views + group if rng.random() < 0.2 else group + views
+        for name in group:
+            names.append((name, LANDSCAPE if rng.random() < 0.6 else PORTRAIT))
+    del names[pictures:]
+    # The highest view letter of each base name, from the names that made
+    # it into the listing.
+    highest = {}
+    for name, _ in names:
+        letter = name[-5:-4]
+        if len(letter) == 1 and letter in VIEW_LETTERS:
+            base = name[:-5] + name[-4:]
+            if highest.get(base, b"") < letter:
+                highest[base] = letter
+    source = Output(os.path.join(folder, "orient.txt"))
+    expected = Output(os.path.join(folder, "expected-orientm.txt"))
+    for name, mark in names:
+        source.line(name)
+        source.line(mark)
+        letter = highest.get(name)
+        digit = b"0" if letter is None else bytes(
+            [letter[0] - ord("m") + ord("1")])
+        expected.line(name)
+        expected.line(mark + digit)
+    source.close()
+    expected.close()
+    return {
+        "input": "orient.txt",
+        "reads": 2,
+        "output": "orientm.txt",
+        "expected": "expected-orientm.txt",
+        "pictures": pictures,
+        "bases_with_views": len(highest),
+    }
+
+
+# ---- peldra2: picdata.txt -------------------------------------------------
+
+OTHER_LINES = [
+    b"Comment: grave stone, north face",
+    b"Taken 2003-05-12 10:14",
+    b"JFIF standard 1.01, resolution 72 x 72 dpi",
+    b"Camera: unknown",
+    b"",
+    b"Progressive, 3 components",
+]
+
+
+def peldra2(folder, scale, seed=2):
+    """picdata.txt of FULL_PICTURES * scale pictures (name line, size line,
+    one other line); and expected-orient.txt."""
+    rng = random.Random(seed)
+    pictures = int(FULL_PICTURES * scale)
+    source = Output(os.path.join(folder, "picdata.txt"))
+    expected = Output(os.path.join(folder, "expected-orient.txt"))
+    for number in range(1, pictures + 1):
+        # Five leading characters that the program drops, mixed case, and
+        # now and then trailing blanks, which it strips.
+        name = b"%04d %s%03d_Grave%05d.%s" % (
+            number % 10000, b"AB"[number % 2:number % 2 + 1],
+            number % 997, number, b"JPG" if number % 3 == 0 else b"jpg")
+        blanks = b" " * (rng.random() < 0.1) * rng.randrange(1, 4)
+        source.line(name + blanks)
+        expected.line(name[5:].lower())
+        # Mostly three and four digits, a few of two and five, so every
+        # height position is taken.
+        draw = rng.random()
+        if draw < 0.02:
+            width = rng.randrange(10, 100)
+        elif draw < 0.30:
+            width = rng.randrange(100, 1000)
+        elif draw < 0.97:
+            width = rng.randrange(1000, 10000)
+        else:
+            width = rng.randrange(10000, 20000)
+        height = rng.randrange(10, 6000)
+        source.line(b"jpeg image is %d x %d" % (width, height))
+        expected.line(LANDSCAPE if width > height else PORTRAIT)
+        source.line(rng.choice(OTHER_LINES))
+    source.close()
+    expected.close()
+    return {
+        "input": "picdata.txt",
+        "reads": 1,
+        "output": "orient.txt",
+        "expected": "expected-orient.txt",
+        "pictures": pictures,
+    }
+
+
+# ---- tovriga: b.dxf and its answers --------------------------------------
+
+# The fiducials frame 1000 x 800 drawing units and the image is 4000 x 3200
+# pixels, so both scales are exactly 4 and every pixel value below is exact.
+FRAME_X, FRAME_Y = 1000, 800
+IMAGE_W, IMAGE_H = 4000, 3200
+SCALE = 4
+DIGITS = 4
+AREA = b"b"
+
+
+def real(text):
+    """A drawing value as the program holds it: parsed to a double, then
+    rounded to a 4-byte real."""
+    return struct.unpack("<f", struct.pack("<f", float(text)))[0]
+
+
+def floor(value):
+    whole = int(value)
+    return whole - 1 if whole > value else whole
+
+
+def grave_line(label, first_x, second_x, first_y, height):
+    """The expected map line for a label whose number starts after its
+    letter prefix (labels here are letters, digits, optional letter)."""
+    left = floor(real(first_x) * SCALE)
+    right = floor(real(second_x) * SCALE) + 2
+    top_y = struct.unpack(
+        "<f", struct.pack("<f", real(first_y) + real(height)))[0]
+    top = IMAGE_H - floor(top_y * SCALE) - 2
+    bottom = IMAGE_H - floor(real(first_y) * SCALE)
+    start = 0
+    while not label[start:start + 1].isdigit():
+        start += 1
+    end = start
+    while label[end:end + 1].isdigit():
+        end += 1
+    number = int(label[start:end])
+    suffix = label[-1:].lower()
+    if suffix < b"a":
+        suffix = b""
+    identifier = (AREA + label[:start]).lower() + (
+        b"00000000" + b"%d" % number)[-DIGITS:] + suffix
+    return b'<area coords="%d,%d,%d,%d" href="%s/%s.htm" alt="%s">' % (
+        left, top, right, bottom, AREA, identifier, identifier.upper())
+
+
+def tovriga(folder, scale, seed=3):
+    """b.dxf with FULL_GRAVES * scale grave labels, their outlines, a header,
+    a layer table and two fiducials; answers.txt; expected-mapb.txt."""
+    rng = random.Random(seed)
+    graves = int(FULL_GRAVES * scale)
+    dxf = Output(os.path.join(folder, "b.dxf"))
+    expected = Output(os.path.join(folder, "expected-mapb.txt"))
+
+    def pair(code, value):
+        dxf.line(b"%3d" % code)
+        dxf.line(value)
+
+    def coordinate(limit):
+        return b"%d.%03d" % (rng.randrange(limit), rng.randrange(1000))
+
+    pair(0, b"SECTION")
+    pair(2, b"HEADER")
+    for variable, values in ((b"$ACADVER", [(1, b"AC1009")]),
+                             (b"$INSBASE", [(10, b"0.0"), (20, b"0.0"),
+                                            (30, b"0.0")]),
+                             (b"$EXTMIN", [(10, b"-10.0"), (20, b"-10.0")]),
+                             (b"$EXTMAX", [(10, b"1010.0"), (20, b"810.0")]),
+                             (b"$TEXTSIZE", [(40, b"0.2")])):
+        pair(9, variable)
+        for code, value in values:
+            pair(code, value)
+    pair(0, b"ENDSEC")
+    pair(0, b"SECTION")
+    pair(2, b"TABLES")
+    pair(0, b"TABLE")
+    pair(2, b"LAYER")
+    pair(70, b"     4")
+    for layer, colour in ((b"0", 7), (b"FIDUCIALS", 1), (b"GRAVES", 7),
+                          (b"OUTLINES", 3)):
+        pair(0, b"LAYER")
+        pair(2, layer)
+        pair(70, b"     0")
+        pair(62, b"%6d" % colour)
+        pair(6, b"CONTINUOUS")
+    pair(0, b"ENDTAB")
+    pair(0, b"ENDSEC")
+    pair(0, b"SECTION")
+    pair(2, b"ENTITIES")
+    for x, y in ((b"0.0", b"0.0"), (b"%d.0" % FRAME_X, b"%d.0" % FRAME_Y)):
+        pair(0, b"POINT")
+        pair(8, b"FIDUCIALS")
+        pair(10, x)
+        pair(20, y)
+        pair(30, b"0.0")
+    lines = 0
+    for number in range(1, graves + 1):
+        if rng.random() < 0.03:
+            label = rng.choice((b"ROAD", b"PATH", b"CHAPEL", b"WELL"))
+        else:
+            label = b"%s%d%s" % (
+                rng.choice((b"", b"B", b"C", b"NB")),
+                rng.randrange(1, 10000),
+                rng.choice((b"", b"", b"A", b"B", b"C")))
+        first_x = coordinate(FRAME_X - 10)
+        first_y = coordinate(FRAME_Y - 20)
+        height = rng.choice((b"0.5", b"0.75", b"1.2"))
+        second_x = b"%d.%03d" % (int(first_x.split(b".")[0]) + 1,
+                                 rng.randrange(1000))
+        pair(0, b"TEXT")
+        pair(8, b"GRAVES")
+        pair(10, first_x)
+        pair(20, first_y)
+        pair(30, b"0.0")
+        pair(40, height)
+        pair(1, label)
+        pair(72, b"     1")
+        pair(11, second_x)
+        pair(21, first_y)
+        pair(31, b"0.0")
+        if any(c in b"0123456789" for c in label):
+            expected.line(grave_line(label, first_x, second_x, first_y,
+                                     height))
+            lines += 1
+        # The grave's outline: one LINE along its front edge.
+        pair(0, b"LINE")
+        pair(8, b"OUTLINES")
+        pair(10, first_x)
+        pair(20, first_y)
+        pair(30, b"0.0")
+        pair(11, second_x)
+        pair(21, first_y)
+        pair(31, b"0.0")
+    pair(0, b"ENDSEC")
+    pair(0, b"EOF")
+    dxf.close()
+    expected.close()
+    # Data path, area, digits, image width, image height: one per line.
+    with open(os.path.join(folder, "answers.txt"), "wb") as answers:
+        answers.write(b"\r\n" + AREA + b"\r\n%d\r\n%d\r\n%d\r\n" % (
+            DIGITS, IMAGE_W, IMAGE_H))
+    return {
+        "input": "b.dxf",
+        "reads": 2,
+        "stdin": "answers.txt",
+        "output": "mapb.txt",
+        "expected": "expected-mapb.txt",
+        "graves": graves,
+        "map_lines": lines,
+    }
+
+
+GENERATORS = {"talven": talven, "peldra2": peldra2, "tovriga": tovriga}
+
+
+def generate(case, scale, folder):
+    """Writes the inputs of `case` at `scale` into `folder` unless the folder
+    already holds those of the same generator, size and seed; gives the
+    description of the inputs (file names, counts)."""
+    with open(__file__, "rb") as own:
+        stamp = {"case": case, "scale": scale,
+                 "generator": hash_bytes(own.read())}
+    stamp_path = os.path.join(folder, "stamp.json")
+    try:
+        with open(stamp_path) as old:
+            kept = json.load(old)
+        if kept["stamp"] == stamp:
+            return kept["info"]
+    except (OSError, ValueError, KeyError):
+        pass
+    os.makedirs(folder, exist_ok=True)
+    info = GENERATORS[case](folder, scale)
+    with open(stamp_path, "w") as new:
+        json.dump({"stamp": stamp, "info": info}, new)
+    return info
+
+
+def hash_bytes(data):
+    import hashlib
+    return hashlib.sha256(data).hexdigest()
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 4 or sys.argv[1] not in GENERATORS:
+        sys.exit(__doc__)
+    print(json.dumps(generate(sys.argv[1], float(sys.argv[2]), sys.argv[3])))
