@@ -1,7 +1,73 @@
 #include "peldra2/peldra2.h"
 
+#include "common/console.h"
+#include "common/numbers.h"
+#include "common/texts.h"
+
 namespace peldra2 {
 
-void run() {}
+using namespace common;
+
+void run() {
+  const Text version = "1.1";
+  Text line;              // the listing line being examined, cleaned in place
+  Real width = 0;         // from character 14 of a size line
+  Real height_place = 0;  // where the height begins: 19 to 23
+  Real height = 0;
+  Text mark;  // byte 163 for landscape, "%" otherwise
+
+  print_line("");
+  print_text("PELDRA2  Version ");
+  print_line(version);
+
+  open_input(1, "picdata.txt");
+  open_output(2, "orient.txt");
+
+  while (!at_end(1)) {
+    read_line(1, line);
+
+    // Only the blank (byte 32) is stripped; a tab ends the strip. Shortening
+    // the buffer in place spares a copy per stripped blank.
+    while (compare_texts(right_part(line, 1), " ") == 0) {
+      line.pop_back();
+    }
+    line = lower_case(line);
+
+    if (compare_texts(right_part(line, 4), ".jpg") == 0) {
+      // The first five characters are dropped unseen; a start beyond the
+      // end gives the empty name line.
+      write_line(2, middle_part(line, 6));
+      continue;
+    }
+
+    if (compare_texts(left_part(line, 13), "jpeg image is") == 0) {
+      width = store_real(
+          static_cast<Extended>(parse_number(middle_part(line, 14))));
+      // The height is taken three characters after the width's last digit,
+      // found from the width's value, not from how it is written.
+      if (width < 10) {
+        height_place = 19;
+      } else if (width < 100) {
+        height_place = 20;
+      } else if (width < 1000) {
+        height_place = 21;
+      } else if (width < 10000) {
+        height_place = 22;
+      } else {
+        height_place = 23;
+      }
+      height = store_real(static_cast<Extended>(parse_number(
+          middle_part(line, to_whole(static_cast<Extended>(height_place))))));
+      if (width > height) {
+        mark = char_text(163);
+      } else {
+        mark = Text("%");  // a literal here trips a false -Wrestrict in g++ 12
+      }
+      write_line(2, mark);
+    }
+  }
+
+  close_all();
+}
 
 }  // namespace peldra2
