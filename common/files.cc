@@ -1,1 +1,490 @@
+// The byte reader and the table of open files.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "common/failure.h"
+#include "common/reader.h"
 #include "common/texts.h"
+
+namespace common {
+namespace {
+
+constexpr char kCr = 13;
+constexpr char kLf = 10;
+constexpr char kNul = 0;
+constexpr char kBlank = ' ';
+constexpr char kComma = ',';
+
+// A table of the bytes that interrupt a run of ordinary bytes.
+using ByteSet = std::array<bool, 256>;
+
+constexpr ByteSet make_set(std::initializer_list<char> bytes) {
+  ByteSet set{};
+  for (const char b : bytes)
+    set[static_cast<unsigned char>(b)] = true;
+  return set;
+}
+
+constexpr ByteSet kLineStops = make_set({kCr, kLf, kNul, kEndOfFileMark});
+constexpr ByteSet kFieldStops =
+    make_set({kBlank, kComma, kCr, kLf, kNul, kEndOfFileMark});
+
+bool in_set(const ByteSet& set, char byte) {
+  return set[static_cast<unsigned char>(byte)];
+}
+
+const char* find_in_set(const ByteSet& set, const char* p, const char* end) {
+  while (p != end && !in_set(set, *p))
+    ++p;
+  return p;
+}
+
+// The first of CR, LF, NUL or byte 26 in [p, end), or end. Lines are mostly
+// ordinary bytes, so eight of them are tested at a time: a byte equal to x
+// is a zero byte of (word ^ x * kOnes), and zero_flags marks exactly the
+// zero bytes (no borrow runs from one byte into the next), so the lowest
+// mark is the first hit.
+const char* find_line_stop(const char* p, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    const auto zero_flags = [](std::uint64_t x) {
+      return ~(((x & kLow7) + kLow7) | x | kLow7);
+    };
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      const std::uint64_t hits =
+          zero_flags(word ^ (kOnes * 13u)) | zero_flags(word ^ (kOnes * 10u)) |
+          zero_flags(word) | zero_flags(word ^ (kOnes * 26u));
+      if (hits != 0) return p + std::countr_zero(hits) / 8;
+      p += 8;
+    }
+  }
+  return find_in_set(kLineStops, p, end);
+}
+
+// Appends [from, to) to `text`; a text never grows past the limit.
+void append_checked(Text& text, const char* from, const char* to) {
+  const auto n = static_cast<std::size_t>(to - from);
+  if (text.size() + n > static_cast<std::size_t>(kMaxTextBytes)) {
+    fail(Failure::kOutOfStringSpace);
+  }
+  text.append(from, n);
+}
+
+void append_checked(Text& text, char byte) {
+  if (text.size() >= static_cast<std::size_t>(kMaxTextBytes)) {
+    fail(Failure::kOutOfStringSpace);
+  }
+  text.push_back(byte);
+}
+
+}  // namespace
+
+// ---- ByteReader -------------------------------------------------------------
+
+ByteReader::ByteReader(TextView bytes)
+    : next_(bytes.data()), limit_(bytes.data() + bytes.size()) {}
+
+ByteReader::ByteReader(int fd)
+    : next_(nullptr),
+      limit_(nullptr),
+      fd_(fd),
+      buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {
+  next_ = limit_ = buffer_.get();
+}
+
+bool ByteReader::refill() {
+  if (fd_ < 0) return false;
+  for (;;) {
+    const ssize_t got = ::read(fd_, buffer_.get(), kBufferBytes);
+    if (got > 0) {
+      next_ = buffer_.get();
+      limit_ = next_ + got;
+      return true;
+    }
+    if (got == 0) return false;
+    if (errno == EINTR) continue;
+    // A refused read must not pass for the end of the file: the bytes
+    // after it would be lost without a word.
+    ended_ = true;
+    fail(Failure::kAccessError);
+  }
+}
+
+bool ByteReader::more() {
+  if (ended_) return false;
+  if (next_ == limit_ && !refill()) {
+    ended_ = true;
+    return false;
+  }
+  if (*next_ == kEndOfFileMark) {
+    ended_ = true;  // the mark stays unread, and so does all after it
+    return false;
+  }
+  return true;
+}
+
+bool ByteReader::at_end() {
+  return !more();
+}
+
+// NUL bytes are dropped and invisible to the CR and LF rules: CR NUL LF is
+// a CR LF line end, and LF NUL CR keeps the CR in the line as LF CR does.
+void ByteReader::take_line_feed() {
+  while (more()) {
+    if (*next_ == kNul) {
+      ++next_;
+      continue;
+    }
+    if (*next_ == kLf) ++next_;
+    return;
+  }
+}
+
+void ByteReader::read_line(Text& line) {
+  line.clear();
+  if (!more()) fail(Failure::kInputPastEnd);
+  // Set while the bytes last kept are LFs that ended no line: a CR after
+  // them is kept too.
+  bool after_line_feed = false;
+  for (;;) {
+    const char* stop = find_line_stop(next_, limit_);
+    if (stop != next_) {
+      append_checked(line, next_, stop);
+      next_ = stop;
+      after_line_feed = false;
+    }
+    if (next_ == limit_) {
+      if (!more()) return;  // the end of the data ends the line
+      continue;             // on with the refilled buffer
+    }
+    switch (*next_++) {
+      case kCr:
+        if (after_line_feed) {
+          append_checked(line, kCr);
+          after_line_feed = false;
+          break;
+        }
+        take_line_feed();
+        return;
+      case kLf:
+        append_checked(line, kLf);
+        after_line_feed = true;
+        break;
+      case kEndOfFileMark:
+        --next_;  // the mark stays unread
+        ended_ = true;
+        return;
+      default:  // NUL
+        break;
+    }
+  }
+}
+
+void ByteReader::read_field(Text& field) {
+  field.clear();
+  for (;;) {
+    if (!more()) fail(Failure::kInputPastEnd);
+    if (*next_ != kBlank) break;
+    ++next_;
+  }
+  bool after_line_feed = false;
+  for (;;) {
+    const char* stop = find_in_set(kFieldStops, next_, limit_);
+    if (stop != next_) {
+      append_checked(field, next_, stop);
+      next_ = stop;
+      after_line_feed = false;
+    }
+    if (next_ == limit_) {
+      if (!more()) return;  // the end of the data ends the field
+      continue;             // on with the refilled buffer
+    }
+    switch (*next_++) {
+      case kBlank:
+        // Blanks after the field, then a comma or a line end belong to it;
+        // any other byte starts the next read.
+        while (more() && *next_ == kBlank)
+          ++next_;
+        if (!more()) return;
+        if (*next_ == kComma) {
+          ++next_;
+        } else if (*next_ == kCr) {
+          ++next_;
+          take_line_feed();
+        }
+        return;
+      case kComma:
+        return;
+      case kCr:
+        // Unlike the line read, a CR right after kept LFs is dropped.
+        if (after_line_feed) {
+          after_line_feed = false;
+          break;
+        }
+        take_line_feed();
+        return;
+      case kLf:
+        append_checked(field, kLf);
+        after_line_feed = true;
+        break;
+      case kEndOfFileMark:
+        --next_;  // the mark stays unread
+        ended_ = true;
+        return;
+      default:  // NUL
+        break;
+    }
+  }
+}
+
+// ---- The table of open files ------------------------------------------------
+
+namespace {
+
+constexpr std::size_t kWriteBufferBytes = 128 * 1024;
+
+struct OpenFile {
+  int fd = -1;
+  bool writing = false;
+  Text name;  // as given, for the check of an output name already open
+  std::unique_ptr<ByteReader> reader;
+  std::unique_ptr<char[]> held;  // bytes written but not yet in the file
+  std::size_t held_bytes = 0;
+};
+
+std::array<std::unique_ptr<OpenFile>, kMaxFileNumber + 1> open_files;
+
+bool valid_number(FileNumber number) {
+  return number >= 1 && number <= kMaxFileNumber;
+}
+
+OpenFile* file_for(FileNumber number, bool writing) {
+  if (!valid_number(number)) fail(Failure::kBadFileNameOrNumber);
+  OpenFile* file = open_files[static_cast<std::size_t>(number)].get();
+  if (file == nullptr || file->writing != writing) {
+    fail(Failure::kBadFileNameOrNumber);
+  }
+  return file;
+}
+
+// Writes all of [data, data + size); false when the file system takes
+// fewer bytes (a short write is retried with the rest, so only a real
+// refusal or a write that takes nothing counts).
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size != 0) {
+    const ssize_t put = ::write(fd, data, size);
+    if (put > 0) {
+      data += put;
+      size -= static_cast<std::size_t>(put);
+    } else if (put < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Writes out the held bytes. They are given up when the write fails, so a
+// later close does not write them a second time.
+bool flush(OpenFile& file) {
+  const std::size_t size = file.held_bytes;
+  file.held_bytes = 0;
+  return size == 0 || write_all(file.fd, file.held.get(), size);
+}
+
+// Closes and frees `number`; false when held bytes or the close itself were
+// refused for a file being written.
+bool close_number(std::size_t number) {
+  std::unique_ptr<OpenFile> file = std::move(open_files[number]);
+  if (file == nullptr) return true;
+  bool ok = !file->writing || flush(*file);
+  // The descriptor is gone whatever close says (EINTR included); for a file
+  // being written an error here can mean bytes that never reached it.
+  if (::close(file->fd) != 0 && file->writing && errno != EINTR) ok = false;
+  return ok;
+}
+
+// The checks shared by both openings, before the host is asked.
+void check_opening(FileNumber number, TextView name) {
+  if (!valid_number(number)) fail(Failure::kBadFileNameOrNumber);
+  if (open_files[static_cast<std::size_t>(number)] != nullptr) {
+    fail(Failure::kFileAlreadyOpen);
+  }
+  if (name.empty()) fail(Failure::kBadFileNameOrNumber);
+  // A NUL would cut the host's name short; "*" and "?" are wildcards, never
+  // part of a file name here.
+  if (name.find_first_of(TextView("\0*?", 3)) != TextView::npos) {
+    fail(Failure::kBadFileName);
+  }
+}
+
+// The name as the host takes it: "\" separates folders as "/" does. The
+// NUL that ends it is the only one, as check_opening refused any other.
+std::string host_path(TextView name) {
+  std::string path(name);
+  for (char& byte : path) {
+    if (byte == '\\') byte = '/';
+  }
+  return path;
+}
+
+// ENOENT names no culprit: the file is missing when its folder exists and
+// is a folder, otherwise the path is.
+bool folder_exists(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return true;  // the current folder
+  const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+  struct stat info;
+  return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int open_host(const std::string& path, int flags, bool creating) {
+  for (;;) {
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd >= 0) return fd;
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (error == ENOENT && !folder_exists(path)) fail(Failure::kPathNotFound);
+    fail(failure_for_errno(error, creating));
+  }
+}
+
+}  // namespace
+
+Failure failure_for_errno(int error, bool creating) {
+  switch (error) {
+    case ENOENT:
+      // Creating makes a missing file; its path must be what is missing.
+      return creating ? Failure::kPathNotFound : Failure::kFileNotFound;
+    case ENOTDIR:
+      return Failure::kPathNotFound;
+    case ENAMETOOLONG:
+    case EINVAL:  // a name the file system does not allow
+      return Failure::kBadFileName;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return Failure::kAccessError;
+    case ETXTBSY:
+    case EBUSY:
+      return Failure::kPermissionDenied;
+    case EMFILE:
+    case ENFILE:
+      return Failure::kTooManyFiles;
+    case ENOSPC:
+    case EDQUOT:
+      if (creating) return Failure::kTooManyFiles;
+      break;
+    default:
+      break;
+  }
+  return creating ? Failure::kAccessError : Failure::kFileNotFound;
+}
+
+void open_input(FileNumber number, TextView name) {
+  check_opening(number, name);
+  const std::string path = host_path(name);
+  const int fd = open_host(path, O_RDONLY | O_NOCTTY | O_CLOEXEC, false);
+  // A folder opens for reading on this host; it is no file to read.
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    fail(Failure::kAccessError);
+  }
+  auto file = std::make_unique<OpenFile>();
+  file->fd = fd;
+  file->name = Text(name);
+  file->reader = std::make_unique<ByteReader>(fd);
+  open_files[static_cast<std::size_t>(number)] = std::move(file);
+}
+
+void open_output(FileNumber number, TextView name) {
+  check_opening(number, name);
+  for (const auto& other : open_files) {
+    if (other != nullptr && other->name == name) {
+      fail(Failure::kFileAlreadyOpen);
+    }
+  }
+  const std::string path = host_path(name);
+  const int fd = open_host(
+      path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, true);
+  auto file = std::make_unique<OpenFile>();
+  file->fd = fd;
+  file->writing = true;
+  file->name = Text(name);
+  file->held = std::make_unique_for_overwrite<char[]>(kWriteBufferBytes);
+  open_files[static_cast<std::size_t>(number)] = std::move(file);
+}
+
+void close_file(FileNumber number) {
+  if (!valid_number(number)) return;
+  if (!close_number(static_cast<std::size_t>(number))) {
+    fail(Failure::kDiskFull);
+  }
+}
+
+void close_all() {
+  bool ok = true;
+  for (std::size_t number = 1; number < open_files.size(); ++number) {
+    if (!close_number(number)) ok = false;
+  }
+  if (!ok) fail(Failure::kDiskFull);
+}
+
+bool at_end(FileNumber number) {
+  return file_for(number, false)->reader->at_end();
+}
+
+Text read_line(FileNumber number) {
+  Text line;
+  read_line(number, line);
+  return line;
+}
+
+void read_line(FileNumber number, Text& line) {
+  file_for(number, false)->reader->read_line(line);
+}
+
+void read_field(FileNumber number, Text& field) {
+  file_for(number, false)->reader->read_field(field);
+}
+
+void write_text(FileNumber number, TextView text) {
+  OpenFile& file = *file_for(number, true);
+  if (text.size() > kWriteBufferBytes - file.held_bytes) {
+    if (!flush(file)) fail(Failure::kDiskFull);
+    if (text.size() >= kWriteBufferBytes) {
+      if (!write_all(file.fd, text.data(), text.size())) {
+        fail(Failure::kDiskFull);
+      }
+      return;
+    }
+  }
+  if (text.empty()) return;
+  std::memcpy(file.held.get() + file.held_bytes, text.data(), text.size());
+  file.held_bytes += text.size();
+}
+
+void write_line(FileNumber number, TextView text) {
+  write_text(number, text);
+  write_text(number, TextView("\r\n", 2));
+}
+
+}  // namespace common

@@ -1,1 +1,105 @@
 #include "common/texts.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "common/failure.h"
+
+namespace common {
+namespace {
+
+// Counts and starts arrive as 16-bit numbers; every sum is taken in
+// std::size_t after the sign checks, so start + count never wraps.
+std::size_t checked_count(std::int16_t count) {
+  if (count < 0) fail(Failure::kIllegalFunctionCall);
+  return static_cast<std::size_t>(count);
+}
+
+// Only the ASCII letters change case; bytes 128 to 255 are no letters.
+Text shift_case(TextView text, char first, char last) {
+  Text result(text);
+  for (char& byte : result) {
+    if (byte >= first && byte <= last) byte = static_cast<char>(byte ^ 0x20);
+  }
+  return result;
+}
+
+}  // namespace
+
+std::int16_t text_length(TextView text) {
+  // No text of the programs is longer; a longer view would wrap into a
+  // negative length, so it is refused as the store refuses such a text.
+  if (text.size() > static_cast<std::size_t>(kMaxTextBytes)) {
+    fail(Failure::kOutOfStringSpace);
+  }
+  return static_cast<std::int16_t>(text.size());
+}
+
+Text left_part(TextView text, std::int16_t count) {
+  return Text(text.substr(0, checked_count(count)));
+}
+
+Text right_part(TextView text, std::int16_t count) {
+  const std::size_t n = std::min(checked_count(count), text.size());
+  return Text(text.substr(text.size() - n));
+}
+
+Text middle_part(TextView text, std::int16_t start) {
+  if (start < 1) fail(Failure::kIllegalFunctionCall);
+  const auto from = static_cast<std::size_t>(start) - 1;
+  if (from >= text.size()) return Text();
+  return Text(text.substr(from));
+}
+
+Text middle_part(TextView text, std::int16_t start, std::int16_t count) {
+  const std::size_t n = checked_count(count);  // the count is tested first
+  if (start < 1) fail(Failure::kIllegalFunctionCall);
+  const auto from = static_cast<std::size_t>(start) - 1;
+  if (from >= text.size()) return Text();
+  return Text(text.substr(from, n));
+}
+
+std::int16_t char_code(TextView text) {
+  if (text.empty()) fail(Failure::kIllegalFunctionCall);
+  return static_cast<std::int16_t>(static_cast<unsigned char>(text.front()));
+}
+
+Text char_text(std::int16_t code) {
+  if (code < 0 || code > 255) fail(Failure::kIllegalFunctionCall);
+  return Text(1, static_cast<char>(static_cast<unsigned char>(code)));
+}
+
+Text lower_case(TextView text) {
+  return shift_case(text, 'A', 'Z');
+}
+
+Text upper_case(TextView text) {
+  return shift_case(text, 'a', 'z');
+}
+
+Text join(TextView first, TextView second) {
+  if (first.size() + second.size() > static_cast<std::size_t>(kMaxTextBytes)) {
+    fail(Failure::kIllegalFunctionCall);
+  }
+  Text result;
+  result.reserve(first.size() + second.size());
+  result.append(first);
+  result.append(second);
+  return result;
+}
+
+int compare_texts(TextView first, TextView second) {
+  // memcmp orders bytes as unsigned values, which is the order wanted;
+  // equal leading bytes leave the shorter text first.
+  const std::size_t common_bytes = std::min(first.size(), second.size());
+  if (common_bytes != 0) {
+    const int order = std::memcmp(first.data(), second.data(), common_bytes);
+    if (order != 0) return order < 0 ? -1 : 1;
+  }
+  if (first.size() == second.size()) return 0;
+  return first.size() < second.size() ? -1 : 1;
+}
+
+}  // namespace common

@@ -1,1 +1,165 @@
+#include "common/texts.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "common/failure.h"
+
+namespace common {
+namespace {
+
+using std::string_view_literals::operator""sv;
+
+template <typename Operation>
+std::optional<Failure> failure_of(Operation operation) {
+  try {
+    operation();
+  } catch (const Stop& stop) {
+    return stop.kind;
+  }
+  return std::nullopt;
+}
+
+TEST(TextLength, CountsEveryByte) {
+  EXPECT_EQ(0, text_length(""));
+  EXPECT_EQ(3, text_length("a\0b"sv));
+  EXPECT_EQ(kMaxTextBytes, text_length(Text(kMaxTextBytes, 'x')));
+  EXPECT_EQ(Failure::kOutOfStringSpace, failure_of([] {
+              (void)text_length(Text(kMaxTextBytes + 1, 'x'));
+            }));
+}
+
+TEST(LeftRightPart, CountsAtTheEdges) {
+  const struct {
+    const char* text;
+    std::int16_t count;
+    const char* left;
+    const char* right;
+  } kRows[] = {
+      {"abc", 2,     "ab",  "bc" },
+      {"abc", 3,     "abc", "abc"},
+      {"abc", 9,     "abc", "abc"},
+      {"abc", 32767, "abc", "abc"},
+      {"abc", 0,     "",    ""   },
+      {"",    4,     "",    ""   },
+  };
+  for (const auto& r : kRows) {
+    EXPECT_EQ(r.left, left_part(r.text, r.count)) << r.text << r.count;
+    EXPECT_EQ(r.right, right_part(r.text, r.count)) << r.text << r.count;
+  }
+  EXPECT_EQ(Failure::kIllegalFunctionCall,
+            failure_of([] { (void)left_part("abc", -1); }));
+  EXPECT_EQ(Failure::kIllegalFunctionCall,
+            failure_of([] { (void)right_part("abc", -1); }));
+}
+
+TEST(MiddlePart, StartsAndCounts) {
+  const struct {
+    const char* text;
+    std::int16_t start;
+    std::optional<std::int16_t> count;
+    const char* out;
+  } kRows[] = {
+      {"abcdef", 2,     3,            "bcd"   },
+      {"abcdef", 1,     std::nullopt, "abcdef"},
+      {"abcdef", 4,     std::nullopt, "def"   },
+      {"abcdef", 5,     9,            "ef"    },
+      {"abcdef", 6,     1,            "f"     },
+      {"abcdef", 7,     1,            ""      }, // one past the end
+      {"abcdef", 7,     std::nullopt, ""      },
+      {"abcdef", 3,     0,            ""      },
+      {"abcdef", 32767, 32767,        ""      }, // no wrap of start + count
+      {"",       1,     std::nullopt, ""      },
+  };
+  for (const auto& r : kRows) {
+    const Text out = r.count ? middle_part(r.text, r.start, *r.count)
+                             : middle_part(r.text, r.start);
+    EXPECT_EQ(r.out, out) << r.text << " " << r.start;
+  }
+  const struct {
+    std::int16_t start;
+    std::optional<std::int16_t> count;
+  } kFailing[] = {
+      {0,  std::nullopt},
+      {-5, std::nullopt},
+      {0,  1           },
+      {1,  -1          },
+      {9,  -1          }
+  };
+  for (const auto& f : kFailing) {
+    EXPECT_EQ(Failure::kIllegalFunctionCall, failure_of([&] {
+                (void)(f.count ? middle_part("abc", f.start, *f.count)
+                               : middle_part("abc", f.start));
+              }))
+        << f.start;
+  }
+}
+
+TEST(CharCode, BytesAreUnsigned) {
+  EXPECT_EQ(65, char_code("AB"));
+  EXPECT_EQ(163, char_code("\xa3"));
+  EXPECT_EQ(255, char_code("\xff"));
+  EXPECT_EQ(0, char_code("\0"sv));
+  EXPECT_EQ(Failure::kIllegalFunctionCall,
+            failure_of([] { (void)char_code(""); }));
+}
+
+TEST(CharText, OneByteOfEachCode) {
+  for (int code = 0; code <= 255; ++code) {
+    const Text text = char_text(static_cast<std::int16_t>(code));
+    ASSERT_EQ(1u, text.size());
+    EXPECT_EQ(code, char_code(text));
+  }
+  for (const int n : {-1, 256, -32768, 32767}) {
+    const auto code = static_cast<std::int16_t>(n);
+    EXPECT_EQ(Failure::kIllegalFunctionCall,
+              failure_of([=] { (void)char_text(code); }))
+        << code;
+  }
+}
+
+TEST(CaseChange, OnlyAsciiLetters) {
+  const Text mixed("Az@[`{09 .\x80\xa3\xc4\xe4\xff\0", 16);
+  EXPECT_EQ(Text("az@[`{09 .\x80\xa3\xc4\xe4\xff\0", 16), lower_case(mixed));
+  EXPECT_EQ(Text("AZ@[`{09 .\x80\xa3\xc4\xe4\xff\0", 16), upper_case(mixed));
+  EXPECT_EQ("north", lower_case("NoRtH"));
+  EXPECT_EQ("", upper_case(""));
+}
+
+TEST(Join, UpToTheTextLimit) {
+  EXPECT_EQ("abcd", join("ab", "cd"));
+  EXPECT_EQ(Text("a\0b", 3), join("a\0"sv, "b"));
+  EXPECT_EQ(kMaxTextBytes, text_length(join(Text(32000, 'x'), Text(767, 'y'))));
+  EXPECT_EQ(Failure::kIllegalFunctionCall,
+            failure_of([] { (void)join(Text(32000, 'x'), Text(768, 'y')); }));
+}
+
+TEST(CompareTexts, ByteOrderThenLength) {
+  const struct {
+    TextView first;
+    TextView second;
+    int sign;
+  } kRows[] = {
+      {"",     "",     0 },
+      {"",     "a",    -1},
+      {"",     "\0"sv, -1},
+      {"abc",  "abc ", -1}, // a trailing blank counts
+      {"B",    "a",    -1}, // no case folding
+      {"Z",    "a",    -1},
+      {"abd",  "abc",  1 },
+      {"\x7f", "\x80", -1}, // bytes compare as unsigned values
+      {"\xa3", "zzz",  1 },
+      {"EOF",  "EOF",  0 },
+  };
+  for (const auto& r : kRows) {
+    const int order = compare_texts(r.first, r.second);
+    EXPECT_EQ(r.sign, (order > 0) - (order < 0)) << r.first << "|" << r.second;
+    const int reverse = compare_texts(r.second, r.first);
+    EXPECT_EQ(-r.sign, (reverse > 0) - (reverse < 0)) << r.first;
+  }
+}
+
+}  // namespace
+}  // namespace common
