@@ -1,0 +1,17 @@
+// Whole runs of talven, in-process, over an arbitrary orient.txt.
+// Corpus and artifact paths given to this target must be absolute: the run
+// changes the current folder.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_support.h"
+#include "talven/talven.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  static const bool entered = (fuzz::enter_scratch_folder(), true);
+  (void)entered;
+  fuzz::write_file("orient.txt", fuzz::bytes_of(data, size));
+  fuzz::run_whole_program("TALVEN  ", talven::run);
+  return 0;
+}
