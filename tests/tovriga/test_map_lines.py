@@ -1,0 +1,198 @@
+"""What pass 2 writes: the rectangle, the grave number found in a label, the
+identifier, link and alt text, and the calibration they rest on."""
+
+import unittest
+
+from drawings import (EXAMPLE_LINE, FIDUCIALS, Case, answers, drawing,
+                      point, read_area, run, text, transcript)
+
+
+def line(href, alt, coords=b"10,268,32,280"):
+    return (b'<area coords="' + coords + b'" href="' + href + b'" alt="' +
+            alt + b'">\r\n')
+
+
+class Labels(Case):
+    def test_worked_example(self):
+        done = run(drawing(FIDUCIALS, text("B12A", x=2, y=60, height=5, x2=6)))
+        self.assertNormalEnd(done)
+        self.assertEqual(
+            b'<area coords="10,268,32,280" href="b/bb012a.htm" '
+            b'alt="BB012A">\r\n', done.files["mapb.txt"])
+
+    def test_identifier_link_and_alt(self):
+        cases = [
+            # label, digits, href, alt (None: the label gets no line)
+            (b"12", 3, b"b/b012.htm", b"B012"),
+            (b"B12A", 3, b"b/bb012a.htm", b"BB012A"),
+            (b"12A", 3, b"b/b012a.htm", b"B012A"),
+            (b"ROAD", 3, None, None),
+            (b"0", 3, None, None),
+            (b"A0", 3, None, None),
+            (b"A0B", 3, None, None),
+            (b"", 3, None, None),
+            # -3 at position 2 is not above 0; 3 at position 3 is.
+            (b"A-3", 3, b"b/ba-003.htm", b"BA-003"),
+            # 12.7 rounds to 13; the last character 7 is no suffix.
+            (b"12.7", 3, b"b/b013.htm", b"B013"),
+            # The suffix is the last character, wherever the number ends.
+            (b"B12 NORTH", 3, b"b/bb012h.htm", b"BB012H"),
+            # Blanks before a number belong to its position, not the prefix.
+            (b"B 12", 3, b"b/bb012.htm", b"BB012"),
+            # Blanks inside a number are ignored: 1 2 is 12.
+            (b"R 1 2", 3, b"b/br012.htm", b"BR012"),
+            (b"1234", 3, b"b/b234.htm", b"B234"),
+            (b"B12A", 0, b"b/bba.htm", b"BBA"),
+            (b"5", 12, b"b/b000000005.htm", b"B000000005"),
+            (b"12{", 3, b"b/b012{.htm", b"B012{"),
+            (b"12_", 3, b"b/b012.htm", b"B012"),
+            # "." then 50 is 0.5, which rounds to 0; 50 comes next.
+            (b"P. 50", 3, b"b/bp.050.htm", b"BP.050"),
+            # A "%" after the number is its type mark.
+            (b"12%", 3, b"b/b012.htm", b"B012"),
+            # Escaped in both attributes, and in the link only.
+            (b'A"12', 3, b"b/ba&quot;012.htm", b"BA&quot;012"),
+            (b"<>12", 3, b"b/b&lt;&gt;012.htm", b"B&lt;&gt;012"),
+            (b"R&D 12", 3, b"b/br&amp;d012.htm", b"BR&amp;D012"),
+            (b"A#12", 3, b"b/ba%23012.htm", b"BA#012"),
+            (b"A?12", 3, b"b/ba%3F012.htm", b"BA?012"),
+            (b"A\\12", 3, b"b/ba%5C012.htm", b"BA\\012"),
+            (b"A\tB12", 3, b"b/ba%09b012.htm", b"BA\tB012"),
+            (b"A\x7f12", 3, b"b/ba%7F012.htm", b"BA\x7f012"),
+            # Bytes 128 to 255 stay as they are, case unchanged.
+            (b"12\xc8", 3, b"b/b012\xc8.htm", b"B012\xc8"),
+        ]
+        for label, digits, href, alt in cases:
+            with self.subTest(label=label, digits=digits):
+                done = run(drawing(FIDUCIALS, text(label)),
+                           answers(digits=digits))
+                self.assertNormalEnd(done, transcript(digits=digits))
+                expected = line(href, alt) if href else b""
+                self.assertEqual(expected, done.files["mapb.txt"])
+                if href:
+                    read_area(expected[:-2])
+
+    def test_percent_in_the_area(self):
+        done = run(drawing(FIDUCIALS, text("12")), answers(area="b%"),
+                   name="b%.dxf")
+        self.assertNormalEnd(done, transcript(area="b%"))
+        self.assertEqual(line(b"b%25/b%25012.htm", b"B%012"),
+                         done.files["mapb%.txt"])
+
+    def test_missing_groups_reuse_the_last_values(self):
+        dxf = drawing(
+            FIDUCIALS,
+            # No code 11 yet: the second x is 0, so right is 0 + 2.
+            text("7", x=2, x2=None),
+            text("B12A"),
+            # No code 11: the second x 6 of the entity before.
+            text("8", x=4, x2=None),
+            # No code 1: the label 8 again, with this entity's rectangle.
+            text(None, x=10, y=100, x2=12))
+        done = run(dxf)
+        self.assertNormalEnd(done)
+        self.assertEqual(
+            line(b"b/b007.htm", b"B007", b"10,268,2,280") + EXAMPLE_LINE +
+            line(b"b/b008.htm", b"B008", b"20,268,32,280") +
+            line(b"b/b008.htm", b"B008", b"50,188,62,200"),
+            done.files["mapb.txt"])
+
+    def test_failures_in_the_search(self):
+        cases = [
+            # label, digits, failure
+            # 40000 does not fit 16 bits; the 7 after it is never reached.
+            (b"R 40000X7", 3, b"Overflow"),
+            (b"100701", 3, b"Overflow"),
+            # A "%" where the search starts is a type mark without a number.
+            (b"ROAD %5", 3, b"Type mismatch"),
+            (b"12", -1, b"Illegal function call"),
+        ]
+        for label, digits, failure in cases:
+            with self.subTest(label=label, digits=digits):
+                dxf = drawing(FIDUCIALS, text("ROAD"), text(label),
+                              text("B12A"))
+                done = run(dxf, answers(digits=digits))
+                self.assertFailed(done, failure, transcript(digits=digits))
+                # Created, and empty: the failing label is the first with a
+                # number.
+                self.assertEqual(b"", done.files["mapb.txt"])
+
+    def test_lines_before_a_failure_stay(self):
+        done = run(drawing(FIDUCIALS, text("B12A"), text("100701")))
+        self.assertFailed(done, b"Overflow", transcript())
+        self.assertEqual(EXAMPLE_LINE, done.files["mapb.txt"])
+
+
+class Calibration(Case):
+    def test_either_diagonal_in_either_order(self):
+        corners = [
+            ((0, 50), (100, 200)),
+            ((100, 200), (0, 50)),
+            ((0, 200), (100, 50)),
+            ((100, 50), (0, 200)),
+        ]
+        for first, second in corners:
+            with self.subTest(first=first, second=second):
+                done = run(drawing(point(*first), point(*second),
+                                   text("B12A")))
+                self.assertNormalEnd(done)
+                self.assertEqual(EXAMPLE_LINE, done.files["mapb.txt"])
+
+    def test_division_after_the_questions(self):
+        cases = [
+            # fiducials, width, failure
+            (drawing(point(0, 50), point(0, 200)), 500, b"Division by zero"),
+            (drawing(point(0, 50), point(0, 200)), 0, b"Overflow"),
+            (drawing(point(0, 50), point(100, 50)), 500, b"Division by zero"),
+        ]
+        for dxf, width, failure in cases:
+            with self.subTest(failure=failure, width=width):
+                done = run(dxf, answers(width=width))
+                self.assertFailed(done, failure, transcript(width=width))
+                self.assertNotIn("mapb.txt", done.files)
+
+    def test_fractional_image_size_is_kept(self):
+        # Scale x 640.5 / 2 = 320.25 puts x 4 on column 1281 (1280 for a
+        # width of 640); the height's fraction shows in top and bottom.
+        dxf = drawing(point(0, 50), point(2, 200), text("7", x=4, x2=4))
+        done = run(dxf, answers(width="640.5", height="300.5"))
+        self.assertNormalEnd(done, transcript(width="640.5", height="300.5"))
+        self.assertEqual(line(b"b/b007.htm", b"B007", b"1281,268.5,1283,280.5"),
+                         done.files["mapb.txt"])
+
+
+class Coordinates(Case):
+    def test_floor_of_the_full_precision_product(self):
+        # Scale x 500 / 150 is stored as 3.33333325...; times 150 that is
+        # 499.99998807..., which a real would round to 500.
+        dxf = drawing(point(0, 50), point(150, 200), text("7", x=150, x2=150))
+        done = run(dxf)
+        self.assertNormalEnd(done)
+        self.assertEqual(line(b"b/b007.htm", b"B007", b"499,268,501,280"),
+                         done.files["mapb.txt"])
+
+    def test_number_forms(self):
+        cases = [
+            # fiducials, width, text, coords
+            # Ten million and more: the exponent form, no leading blank.
+            ((point(0, 50), point(1, 200)), 12345678, text("7", x=1, x2=1),
+             b"1.234568E+07,268,1.234568E+07,280"),
+            ((point(0, 50), point(1, 200)), 10000000, text("7", x=1, x2=1),
+             b"1E+07,268,1E+07,280"),
+            # Left of the left fiducial and above the upper one: with sign.
+            ((FIDUCIALS,), 500, text("7", x=-1, y=195, height=5),
+             b"-5,-2,32,10"),
+            # On the lower fiducial's line: bottom is the image height.
+            ((FIDUCIALS,), 500, text("7", x=0, y=50, height=0, x2=0),
+             b"0,298,2,300"),
+        ]
+        for fiducials, width, entity, coords in cases:
+            with self.subTest(coords=coords):
+                done = run(drawing(*fiducials, entity), answers(width=width))
+                self.assertNormalEnd(done, transcript(width=width))
+                self.assertEqual(line(b"b/b007.htm", b"B007", coords),
+                                 done.files["mapb.txt"])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,105 @@
+"""How the two passes walk the group pairs of a drawing: where an entity
+starts and ends, and what ends a pass."""
+
+import unittest
+
+from drawings import (EXAMPLE_LINE, FIDUCIALS, LESS, Case, answers, drawing,
+                      opening, pairs, point, run, text, transcript)
+
+SECOND_LINE = (b'<area coords="35,268,57,280" href="b/b007.htm" '
+               b'alt="B007">\r\n')
+SECTION = pairs((0, "SECTION"), (2, "ENTITIES"))
+
+
+class EndsNormally(Case):
+    def test_entities_found(self):
+        cases = [
+            # Entities that follow one another, the last ended by 0/EOF.
+            ("consecutive, ended by EOF",
+             SECTION + FIDUCIALS + text("B12A") + text("7", x=7, x2=11) +
+             pairs((0, "EOF")),
+             EXAMPLE_LINE + SECOND_LINE),
+            # A POINT with no groups is counted at once, its slot left at
+            # (0, 0): origin (0, 0), scale y 1.5.
+            ("an entity with no groups",
+             drawing(pairs((0, "POINT")), point(100, 200), text("B12A")),
+             b'<area coords="10,201,32,210" href="b/bb012a.htm" '
+             b'alt="BB012A">\r\n'),
+            # A label EOF within a TEXT being collected ends nothing.
+            ("text EOF in pass 2",
+             drawing(FIDUCIALS, text("EOF"), text("B12A")), EXAMPLE_LINE),
+            # EOF under another code outside a wanted entity ends the pass:
+            # after the fiducials, so only pass 2 is cut short.
+            ("layer EOF between the labels",
+             drawing(FIDUCIALS, text("B12A"), pairs((0, "LAYER"), (2, "EOF")),
+                     text("7", x=7, x2=11)),
+             EXAMPLE_LINE),
+            ("code lines 0.0, blank 0 and unpadded",
+             drawing(b"0.0\r\nPOINT\r\n10\r\n0\r\n20\r\n50\r\n" +
+                     b" 0\r\nPOINT\r\n10.0\r\n100\r\n 20\r\n200\r\n",
+                     text("B12A")),
+             EXAMPLE_LINE),
+            # Without an end marker: a complete last pair outside an entity
+            # being collected ends the pass; so does byte 26, and the POINT
+            # after it is never read.
+            ("no end marker", drawing(FIDUCIALS, text("B12A"), end=False),
+             EXAMPLE_LINE),
+            ("byte 26",
+             drawing(FIDUCIALS, text("B12A"), end=False) + b"\x1a" +
+             point(1, 1),
+             EXAMPLE_LINE),
+            ("last pair starts a TEXT",
+             SECTION + FIDUCIALS + text("B12A") + pairs((0, "TEXT")),
+             EXAMPLE_LINE),
+        ]
+        for name, dxf, lines in cases:
+            with self.subTest(name):
+                done = run(dxf)
+                self.assertNormalEnd(done, transcript())
+                self.assertEqual(lines, done.files["mapb.txt"])
+
+    def test_too_few_fiducials_found(self):
+        cases = [
+            # A label EOF is outside a POINT being collected: pass 1 ends
+            # there and the second fiducial is never seen.
+            ("text EOF in pass 1",
+             drawing(point(0, 50), text("EOF"), point(100, 200))),
+            # A line feed alone ends no line: the file is one long line.
+            ("LF line ends",
+             drawing(FIDUCIALS, text("B12A")).replace(b"\r\n", b"\n")),
+            # Entity names match exactly.
+            ("names in other forms",
+             drawing(pairs((0, "point"), (10, 0), (20, 50)),
+                     pairs((0, "POINT "), (10, 100), (20, 200)),
+                     point(0, 0))),
+        ]
+        for name, dxf in cases:
+            with self.subTest(name):
+                done = run(dxf, answers(digits=None))
+                self.assertEqual(opening() + LESS, done.stdout)
+                self.assertEqual(1, done.status)
+                self.assertNotIn("mapb.txt", done.files)
+
+
+class ReadsPastTheEnd(Case):
+    def test_empty_file(self):
+        done = run(b"", answers(digits=None))
+        self.assertFailed(done, b"Input past end of file", opening())
+        self.assertNotIn("mapb.txt", done.files)
+
+    def test_file_ends_inside_a_text(self):
+        # Pass 1 ends on the last pair; pass 2 is collecting the last TEXT,
+        # reads on and fails. The line written before stays in the map.
+        dxf = SECTION + FIDUCIALS + text("B12A") + text("7")
+        done = run(dxf)
+        self.assertFailed(done, b"Input past end of file", transcript())
+        self.assertEqual(EXAMPLE_LINE, done.files["mapb.txt"])
+
+    def test_file_ends_inside_a_pair(self):
+        done = run(drawing(FIDUCIALS, end=False) + b"  0\r\n",
+                   answers(digits=None))
+        self.assertFailed(done, b"Input past end of file", opening())
+
+
+if __name__ == "__main__":
+    unittest.main()
