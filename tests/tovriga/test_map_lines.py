@@ -157,19 +157,30 @@ class Calibration(Case):
         dxf = drawing(point(0, 50), point(2, 200), text("7", x=4, x2=4))
         done = run(dxf, answers(width="640.5", height="300.5"))
         self.assertNormalEnd(done, transcript(width="640.5", height="300.5"))
-        self.assertEqual(line(b"b/b007.htm", b"B007", b"1281,268.5,1283,280.5"),
-                         done.files["mapb.txt"])
+        self.assertEqual(
+            line(b"b/b007.htm", b"B007", b"1281,268.5,1283,280.5"),
+            done.files["mapb.txt"])
 
 
 class Coordinates(Case):
-    def test_floor_of_the_full_precision_product(self):
-        # Scale x 500 / 150 is stored as 3.33333325...; times 150 that is
-        # 499.99998807..., which a real would round to 500.
-        dxf = drawing(point(0, 50), point(150, 200), text("7", x=150, x2=150))
-        done = run(dxf)
-        self.assertNormalEnd(done)
-        self.assertEqual(line(b"b/b007.htm", b"B007", b"499,268,501,280"),
-                         done.files["mapb.txt"])
+    def test_where_reals_are_rounded(self):
+        cases = [
+            # Scale x 500 / 150 is stored as 3.33333325...; times 150 that
+            # is 499.99998807..., which rounded to a real before the floor
+            # would be 500.
+            ((point(0, 50), point(150, 200)), text("7", x=150, x2=150),
+             b"499,268,501,280"),
+            # 3 + 0.99999994 is stored as the real 4 before it is used
+            # (unrounded, its floor would be 3): scale y 1, top 300 - 4 - 2.
+            ((point(0, 0), point(100, 300)), text("7", y=3, height=0.99999994),
+             b"10,294,32,297"),
+        ]
+        for fiducials, entity, coords in cases:
+            with self.subTest(coords=coords):
+                done = run(drawing(*fiducials, entity))
+                self.assertNormalEnd(done)
+                self.assertEqual(line(b"b/b007.htm", b"B007", coords),
+                                 done.files["mapb.txt"])
 
     def test_number_forms(self):
         cases = [
