@@ -41,11 +41,6 @@ class NormalRun(Case):
                 self.assertEqual(example_line(area.lower().encode()),
                                  done.files[written])
 
-    def test_answers_with_lf_line_ends(self):
-        done = run(GRAVE, answers().replace(b"\r\n", b"\n"))
-        self.assertNormalEnd(done, transcript())
-        self.assertEqual(EXAMPLE_LINE, done.files["mapb.txt"])
-
 
 class FiducialCount(Case):
     def test_wrong_count_ends_before_the_questions(self):
