@@ -1,0 +1,94 @@
+"""Names that cannot be opened: a folder where a file should be, a folder of
+the path missing or a file, names the file system refuses, and no
+descriptor left for the output. Each run ends with its failure report and
+leaves the folder as it was."""
+
+import unittest
+
+from faultrun import FaultCase, answers, drawing, lines, scratch
+
+ORIENT = lines(b"abc.jpg", b"%", b"abcm.jpg", b"\xa3")
+PICDATA = lines(b"12345abc.jpg", b"jpeg image is 640 x 480")
+
+
+class Folders(FaultCase):
+    # (what, program, files, folders, standard input, failure text)
+    CASES = [
+        ("talven input is a folder", "talven", {}, ["orient.txt"], b"",
+         b"Path/File access error"),
+        ("talven output is a folder", "talven", {"orient.txt": ORIENT},
+         ["orientm.txt"], b"", b"Path/File access error"),
+        ("peldra2 input is a folder", "peldra2", {}, ["picdata.txt"], b"",
+         b"Path/File access error"),
+        ("peldra2 output is a folder", "peldra2", {"picdata.txt": PICDATA},
+         ["orient.txt"], b"", b"Path/File access error"),
+        ("tovriga drawing is a folder", "tovriga", {}, ["b.dxf"], answers(),
+         b"Path/File access error"),
+        ("tovriga map is a folder", "tovriga", {"b.dxf": drawing()},
+         ["mapb.txt"], answers(), b"Path/File access error"),
+        ("tovriga path folder missing", "tovriga", {"b.dxf": drawing()}, [],
+         answers(b"data"), b"Path not found"),
+        ("tovriga path folder missing, backslash", "tovriga", {}, ["data"],
+         answers(b"data\\deeper\\"), b"Path not found"),
+        ("tovriga path folder is a file", "tovriga",
+         {"data": drawing(), "b.dxf": drawing()}, [], answers(b"data"),
+         b"Path not found"),
+        ("tovriga drawing missing", "tovriga", {}, ["data"], answers(b"data"),
+         b"File not found"),
+    ]
+
+    def test_cannot_open(self):
+        for what, program, files, folders, stdin, text in self.CASES:
+            with self.subTest(what), scratch() as s:
+                for name in folders:
+                    s.folder_at(name)
+                for name, data in files.items():
+                    s.put(name, data)
+                before = s.files()
+                outcome = s.run(program, stdin)
+                self.assertReport(program, outcome, text)
+                self.assertFiles(before, s.files())
+
+
+class BadNames(FaultCase):
+    """The typed path and area become part of both file names."""
+
+    CASES = [
+        ("a star in the path", answers(b"da*ta")),
+        ("a question mark in the area", answers(area=b"?")),
+        ("a name longer than a folder entry may be", answers(area=b"b" * 252)),
+    ]
+
+    def test_bad_file_name(self):
+        for what, stdin in self.CASES:
+            with self.subTest(what), scratch() as s:
+                s.put("b.dxf", drawing())
+                before = s.files()
+                outcome = s.run("tovriga", stdin)
+                self.assertReport("tovriga", outcome, b"Bad file name")
+                self.assertFiles(before, s.files())
+
+
+class NoDescriptorLeft(FaultCase):
+    """Standard input, output and error, and the input file: with four
+    descriptors allowed the output cannot be created."""
+
+    CASES = [
+        ("talven", {"orient.txt": ORIENT}, b""),
+        ("peldra2", {"picdata.txt": PICDATA}, b""),
+        ("tovriga", {"b.dxf": drawing()}, answers()),
+    ]
+
+    def test_too_many_files(self):
+        for program, files, stdin in self.CASES:
+            with self.subTest(program), scratch() as s:
+                for name, data in files.items():
+                    s.put(name, data)
+                before = s.files()
+                outcome = s.run(program, stdin, max_files=4)
+                self.assertReport(program, outcome, b"Too many files")
+                self.assertFiles(before, s.files())
+
+
+if __name__ == "__main__":
+    unittest.main()
