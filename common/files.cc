@@ -5,6 +5,10 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -52,27 +56,25 @@ const char* find_in_set(const ByteSet& set, const char* p, const char* end) {
 }
 
 // The first of CR, LF, NUL or byte 26 in [p, end), or end. Lines are mostly
-// ordinary bytes, so eight of them are tested at a time: a byte equal to x
-// is a zero byte of (word ^ x * kOnes), and zero_flags marks exactly the
-// zero bytes (no borrow runs from one byte into the next), so the lowest
-// mark is the first hit.
+// ordinary bytes, so sixteen of them are tested at a time; on short lines
+// this halves the instructions of a byte-wise scan, on long ones it is
+// several times faster.
 const char* find_line_stop(const char* p, const char* end) {
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
-    const auto zero_flags = [](std::uint64_t x) {
-      return ~(((x & kLow7) + kLow7) | x | kLow7);
-    };
-    while (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, sizeof word);
-      const std::uint64_t hits =
-          zero_flags(word ^ (kOnes * 13u)) | zero_flags(word ^ (kOnes * 10u)) |
-          zero_flags(word) | zero_flags(word ^ (kOnes * 26u));
-      if (hits != 0) return p + std::countr_zero(hits) / 8;
-      p += 8;
-    }
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8(kCr);
+  const __m128i lf = _mm_set1_epi8(kLf);
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i mark = _mm_set1_epi8(kEndOfFileMark);
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+        _mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, mark)));
+    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (bits != 0) return p + std::countr_zero(bits);
+    p += 16;
   }
+#endif
   return find_in_set(kLineStops, p, end);
 }
 
@@ -145,6 +147,10 @@ bool ByteReader::at_end() {
 // NUL bytes are dropped and invisible to the CR and LF rules: CR NUL LF is
 // a CR LF line end, and LF NUL CR keeps the CR in the line as LF CR does.
 void ByteReader::take_line_feed() {
+  if (next_ != limit_ && *next_ == kLf) {  // the common CR LF
+    ++next_;
+    return;
+  }
   while (more()) {
     if (*next_ == kNul) {
       ++next_;
@@ -308,6 +314,23 @@ bool flush(OpenFile& file) {
   return size == 0 || write_all(file.fd, file.held.get(), size);
 }
 
+// Adds `text` to the held bytes, writing them out first when it does not
+// fit; a text as large as the whole buffer goes straight to the file.
+void put(OpenFile& file, TextView text) {
+  if (text.size() > kWriteBufferBytes - file.held_bytes) {
+    if (!flush(file)) fail(Failure::kDiskFull);
+    if (text.size() >= kWriteBufferBytes) {
+      if (!write_all(file.fd, text.data(), text.size())) {
+        fail(Failure::kDiskFull);
+      }
+      return;
+    }
+  }
+  if (text.empty()) return;
+  std::memcpy(file.held.get() + file.held_bytes, text.data(), text.size());
+  file.held_bytes += text.size();
+}
+
 // Closes and frees `number`; false when held bytes or the close itself were
 // refused for a file being written.
 bool close_number(std::size_t number) {
@@ -467,24 +490,13 @@ void read_field(FileNumber number, Text& field) {
 }
 
 void write_text(FileNumber number, TextView text) {
-  OpenFile& file = *file_for(number, true);
-  if (text.size() > kWriteBufferBytes - file.held_bytes) {
-    if (!flush(file)) fail(Failure::kDiskFull);
-    if (text.size() >= kWriteBufferBytes) {
-      if (!write_all(file.fd, text.data(), text.size())) {
-        fail(Failure::kDiskFull);
-      }
-      return;
-    }
-  }
-  if (text.empty()) return;
-  std::memcpy(file.held.get() + file.held_bytes, text.data(), text.size());
-  file.held_bytes += text.size();
+  put(*file_for(number, true), text);
 }
 
 void write_line(FileNumber number, TextView text) {
-  write_text(number, text);
-  write_text(number, TextView("\r\n", 2));
+  OpenFile& file = *file_for(number, true);
+  put(file, text);
+  put(file, TextView("\r\n", 2));
 }
 
 }  // namespace common

@@ -17,6 +17,7 @@
 namespace common {
 namespace {
 
+using std::string_literals::operator""s;
 using std::string_view_literals::operator""sv;
 
 template <typename Operation>
@@ -45,6 +46,9 @@ class TempFolder {
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 
+  const std::string& path() const {
+    return path_;
+  }
   std::string operator/(std::string_view name) const {
     return path_ + "/" + std::string(name);
   }
@@ -95,9 +99,13 @@ class Files : public testing::Test {
 
 struct LineRow {
   const char* name;
-  TextView bytes;
+  Text bytes;
   std::vector<Text> lines;
 };
+
+// Long enough that a rare byte after it lies inside a whole block of the
+// scan for line ends.
+const Text kPad = "0123456789abcdefghijklmnopqrstuv";
 
 const LineRow kLineRows[] = {
     {"CR LF ends lines",                 "abc\r\ndef\r\n",     {"abc", "def"}    },
@@ -106,10 +114,10 @@ const LineRow kLineRows[] = {
     {"lone LF stays in the line",        "a\nb\n\nc\r\nd",     {"a\nb\n\nc", "d"}},
     {"LF CR stays in the line",          "ab\n\r\ncd\r\n",     {"ab\n\r\ncd"}    },
     {"LF at the start is kept",          "\n\r",               {"\n\r"}          },
-    {"NUL is dropped",                   "a\0b\0\r\n\0\0c"sv,  {"ab", "c"}       },
-    {"NUL is no byte between LF and CR", "a\n\0\rb\r\n"sv,     {"a\n\rb"}        },
-    {"CR NUL LF is one line end",        "a\r\0\nb"sv,         {"a", "b"}        },
-    {"a line of NULs is empty",          "a\r\n\0"sv,          {"a", ""}         },
+    {"NUL is dropped",                   "a\0b\0\r\n\0\0c"s,   {"ab", "c"}       },
+    {"NUL is no byte between LF and CR", "a\n\0\rb\r\n"s,      {"a\n\rb"}        },
+    {"CR NUL LF is one line end",        "a\r\0\nb"s,          {"a", "b"}        },
+    {"a line of NULs is empty",          "a\r\n\0"s,           {"a", ""}         },
     {"byte 26 mid-file ends the data",   "ab\032cd\r\nef\r\n", {"ab"}            },
     {"byte 26 after a line",             "ab\r\n\032cd",       {"ab"}            },
     {"byte 26 after CR",                 "ab\r\032\n",         {"ab"}            },
@@ -117,6 +125,10 @@ const LineRow kLineRows[] = {
     {"the empty file",                   "",                   {}                },
     {"one line end",                     "\r\n",               {""}              },
     {"blanks and tabs are kept",         " \t a \r\n",         {" \t a "}        },
+    {"rules hold far into a line",
+     kPad + "\n\r" + kPad + '\0' + kPad + "\r\n" + kPad,
+     {kPad + "\n\r" + kPad + kPad, kPad}                                         },
+    {"byte 26 far into a line",          kPad + "\032" + kPad, {kPad}            },
     {"bytes 128 to 255 are kept",        "\xa3\xff\r\n",       {"\xa3\xff"}      },
 };
 
@@ -280,6 +292,15 @@ TEST_F(Files, BufferEdgeChangesNothing) {
       ::close(fd);
     }
   }
+}
+
+TEST_F(Files, RefusedReadIsNoEndOfFile) {
+  // A folder refuses read(); the reader must fail, not report an end.
+  const int fd = ::open(folder_.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  ByteReader reader(fd);
+  EXPECT_EQ(Failure::kAccessError, failure_of([&] { (void)reader.at_end(); }));
+  ::close(fd);
 }
 
 // ---- Writing and closing ----------------------------------------------------
