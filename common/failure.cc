@@ -59,9 +59,8 @@ std::string_view failure_text(Failure kind) {
   return "Unprintable error";
 }
 
-void fail(Failure kind, std::source_location where) {
-  throw Stop{kind, segment_of(where.file_name()),
-             static_cast<std::uint16_t>(where.line())};
+void fail(Failure kind, const char* file, int line) {
+  throw Stop{kind, segment_of(file), static_cast<std::uint16_t>(line)};
 }
 
 }  // namespace common

@@ -7,7 +7,6 @@
 // terminal restored, exit status 1).
 #pragma once
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 
 namespace common {
@@ -44,9 +43,10 @@ struct Stop {
   std::uint16_t offset;
 };
 
-// Ends the current operation with `kind`; never returns. The location of
-// the call is kept for the report.
-[[noreturn]] void fail(
-    Failure kind, std::source_location where = std::source_location::current());
+// Ends the current operation with `kind`; never returns. The file and line
+// of the call are kept for the report. (The compiler built-ins stand in for
+// std::source_location, which clang 14 cannot build with libstdc++ 12.)
+[[noreturn]] void fail(Failure kind, const char* file = __builtin_FILE(),
+                       int line = __builtin_LINE());
 
 }  // namespace common
