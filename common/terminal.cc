@@ -314,6 +314,8 @@ void KeyInput::discard() {
 }
 
 void KeyInput::give_back() {
+  // The LF of a CR LF that ended the last answer belongs to that answer.
+  if (after_cr && start_ < end_ && buffer_[start_] == '\n') ++start_;
   if (!terminal_ && fd_ >= 0 && start_ < end_) {
     lseek(fd_, -static_cast<off_t>(end_ - start_), SEEK_CUR);
   }
