@@ -377,10 +377,22 @@ bool folder_exists(const std::string& path) {
   return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// With standard input, output or error closed, open() hands out their
+// numbers, and the console or the failure report would then write into the
+// file. A file's descriptor is moved above them.
+int above_standard(int fd, bool creating) {
+  if (fd > STDERR_FILENO) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  const int error = errno;
+  ::close(fd);
+  if (moved < 0) fail(failure_for_errno(error, creating));
+  return moved;
+}
+
 int open_host(const std::string& path, int flags, bool creating) {
   for (;;) {
     const int fd = ::open(path.c_str(), flags, 0666);
-    if (fd >= 0) return fd;
+    if (fd >= 0) return above_standard(fd, creating);
     const int error = errno;
     if (error == EINTR) continue;
     if (error == ENOENT && !folder_exists(path)) fail(Failure::kPathNotFound);

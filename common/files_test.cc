@@ -471,6 +471,20 @@ TEST_F(Files, NumbersAndModes) {
   EXPECT_EQ("a", read_line(255));
 }
 
+TEST_F(Files, StandardDescriptorsStayFree) {
+  // With standard input closed, open() would hand its number to the file,
+  // and what is later meant for the console would land in the file.
+  const int saved = ::dup(STDIN_FILENO);
+  ASSERT_GE(saved, 0);
+  ::close(STDIN_FILENO);
+  open_output(2, folder_ / "out.txt");
+  open_input(3, folder_ / "out.txt");
+  const bool still_free = ::fcntl(STDIN_FILENO, F_GETFD) == -1;
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  EXPECT_TRUE(still_free);
+}
+
 TEST(FailureForErrno, RefusalsNoTestCanProvoke) {
   const struct {
     int error;
