@@ -26,7 +26,8 @@ constexpr char kEndOfFileMark = 26;  // byte 26 ends the data of a file
 
 // ---- Text operations ------------------------------------------------------
 
-// The number of bytes of `text`.
+// The number of bytes of `text`. Fails with kOutOfStringSpace for bytes
+// beyond 32767, which no text can hold.
 [[nodiscard]] std::int16_t text_length(TextView text);
 
 // The first `count` bytes; all of `text` when `count` reaches its length.
@@ -72,7 +73,8 @@ constexpr char kEndOfFileMark = 26;  // byte 26 ends the data of a file
 // data/b.dxf). Failures of the opening operations:
 //   number outside 1 to 255, or an empty name    kBadFileNameOrNumber
 //   number in use                                kFileAlreadyOpen
-//   a name holding NUL, "*" or "?", or too long  kBadFileName
+//   a name holding NUL, "*" or "?", too long,    kBadFileName
+//   or refused by the file system (EINVAL)
 //   a folder of the path missing or not a folder kPathNotFound
 //   the file missing (reading)                   kFileNotFound
 //   a folder, or a file that may not be read or  kAccessError
@@ -106,10 +108,12 @@ void close_all();
 
 // The next line, without its line end. A CR ends the line and takes an LF
 // right after it along; an LF that is not part of a CR LF stays in the line,
-// and so does a CR that directly follows such LFs. NUL bytes are dropped.
-// The end of the data (the physical end or byte 26) ends the line.
-// Fails with kInputPastEnd when no byte is left, and with kOutOfStringSpace
-// when the line holds more than 32767 bytes.
+// and so does a CR that directly follows such LFs. NUL bytes are dropped
+// and count for nothing in these rules: LF NUL CR keeps the CR as LF CR
+// does, and CR NUL LF is one line end. The end of the data (the physical
+// end or byte 26) ends the line. Fails with kInputPastEnd when no byte is
+// left, with kOutOfStringSpace when the line holds more than 32767 bytes,
+// and with kAccessError when the host refuses a read.
 [[nodiscard]] Text read_line(FileNumber number);
 void read_line(FileNumber number, Text& line);  // the same, into `line`
 
