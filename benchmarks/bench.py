@@ -2,15 +2,17 @@
 same input. Started by benchmarks/run.sh, which builds the release binaries
 first; see there for the options.
 
-For each case and size: the inputs are generated (or kept from an earlier
-run of the same generator), the program runs once as a warm-up and its
-output is compared with the expected bytes, then the program and its floor
-run RUNS times each, alternately, and the medians are reported. Each run is
-a fresh process in its own session, so no terminal is touched; its peak
-resident set size comes from wait4.
+For each case, at the full size and at a tenth: the inputs are generated (or
+kept from an earlier run of the same generator), the program runs once as a
+warm-up and its output is compared with the expected bytes, one more run
+takes its peak resident set size, and then the program and its floor run
+RUNS times each at both sizes, round by round, so that a change in the
+machine's load falls on all four series alike. Medians are reported. Each
+run is a fresh process in its own session, so no terminal is touched.
 """
 
 import argparse
+import json
 import os
 import platform
 import resource
@@ -32,7 +34,7 @@ class RunFailed(Exception):
 
 
 def run_once(argv, folder, stdin_path, stdout_path, timeout):
-    """Runs `argv` in `folder`; gives (seconds, exit status)."""
+    """Runs `argv` in `folder`; gives (wall seconds, CPU seconds, status)."""
     with open(stdin_path, "rb") as stdin, open(stdout_path, "wb") as stdout:
         start = time.perf_counter()
         child = subprocess.Popen(argv, cwd=folder, stdin=stdin, stdout=stdout,
@@ -43,13 +45,14 @@ def run_once(argv, folder, stdin_path, stdout_path, timeout):
                                 (child.pid, signal.SIGKILL))
         timer.start()
         try:
-            status = child.wait()
+            _, wait_status, usage = os.wait4(child.pid, 0)
         finally:
             timer.cancel()
         seconds = time.perf_counter() - start
+    child.returncode = status = os.waitstatus_to_exitcode(wait_status)
     if status == -signal.SIGKILL and seconds >= timeout:
         raise RunFailed(f"no end after {timeout:.0f} s")
-    return seconds, status
+    return seconds, usage.ru_utime + usage.ru_stime, status
 
 
 # A child of this Python process inherits its peak RSS (Linux keeps the
@@ -75,7 +78,8 @@ def peak_rss(argv, folder, stdin_path, stdout_path, timeout):
         wrapped = [TIME, "-f", "%M", "-o", rss_path] + argv
     else:
         wrapped = [sys.executable, "-c", LAUNCHER] + argv
-    _, status = run_once(wrapped, folder, stdin_path, stdout_path, timeout)
+    _, _, status = run_once(wrapped, folder, stdin_path, stdout_path,
+                            timeout)
     if status != 0:
         raise RunFailed(f"exit status {status} in the memory run")
     with open(rss_path) as rss:
@@ -97,12 +101,13 @@ class Case:
         return os.path.getsize(self.input)
 
     def run_program(self, timeout):
-        seconds, status = run_once([self.program], self.folder, self.stdin,
-                                   self.stdout, timeout)
+        """(wall seconds, CPU seconds) of one run."""
+        seconds, cpu, status = run_once([self.program], self.folder,
+                                        self.stdin, self.stdout, timeout)
         if status != 0:
             raise RunFailed(f"exit status {status}; it wrote: "
                             + self.console_tail())
-        return seconds
+        return seconds, cpu
 
     def peak_rss(self, timeout):
         return peak_rss([self.program], self.folder, self.stdin, self.stdout,
@@ -110,8 +115,9 @@ class Case:
 
     def run_floor(self, timeout):
         argv = ["cat"] + [self.info["input"]] * self.info["reads"]
-        seconds, status = run_once(argv, self.folder, os.devnull,
-                                   os.path.join(self.folder, "copy"), timeout)
+        seconds, _, status = run_once(argv, self.folder, os.devnull,
+                                      os.path.join(self.folder, "copy"),
+                                      timeout)
         if status != 0:
             raise RunFailed(f"cat failed with status {status}")
         return seconds
@@ -141,25 +147,29 @@ class Case:
         return f"{len(got) - 1} lines, want {len(expected) - 1}"
 
 
-def measure(case, runs, timeout, log):
-    """Warm-up and check, one run for the peak RSS, then `runs` alternating
-    program and floor runs."""
-    log(f"  {case.name} at {case.scale:g}: warm-up")
-    case.run_program(timeout)
-    case.run_floor(timeout)
-    wrong = case.check_output()
-    rss = case.peak_rss(timeout)
-    times, floors = [], []
+def measure(cases, runs, timeout, log):
+    """Warm-up, check and peak RSS of each case, then `runs` rounds in which
+    each case and its floor run once; gives one result per case."""
+    results = []
+    for case in cases:
+        log(f"  {case.name} at {case.scale:g}: warm-up and check")
+        case.run_program(timeout)
+        case.run_floor(timeout)
+        results.append({"wrong": case.check_output(),
+                        "rss": case.peak_rss(timeout),
+                        "times": [], "cpus": [], "floors": []})
     for number in range(runs):
-        log(f"  {case.name} at {case.scale:g}: run {number + 1} of {runs}")
-        times.append(case.run_program(timeout))
-        floors.append(case.run_floor(timeout))
-    return {
-        "time": statistics.median(times),
-        "floor": statistics.median(floors),
-        "rss": rss,
-        "wrong": wrong,
-    }
+        log(f"  {cases[0].name}: round {number + 1} of {runs}")
+        for case, result in zip(cases, results):
+            seconds, cpu = case.run_program(timeout)
+            result["times"].append(seconds)
+            result["cpus"].append(cpu)
+            result["floors"].append(case.run_floor(timeout))
+    for result in results:
+        result["time"] = statistics.median(result["times"])
+        result["cpu"] = statistics.median(result["cpus"])
+        result["floor"] = statistics.median(result["floors"])
+    return results
 
 
 def mib(size):
@@ -218,44 +228,44 @@ def main():
         print(text, file=sys.stderr, flush=True)
 
     full_scale = 0.1 if args.quick else 1.0
-    rows = [["case", "input", "time", "floor", "ratio", "tenth", "floor 1/10",
-             "full/tenth", "peak RSS", "RSS 1/10"]]
+    rows = [["case", "input", "time", "floor", "ratio", "tenth",
+             "full/tenth", "cpu", "cpu full/tenth", "peak RSS", "RSS 1/10"]]
     notes = []
+    record = {"machine": machine(), "runs": args.runs, "quick": args.quick,
+              "cases": {}}
     for name in args.cases.split(","):
-        program = os.path.join(args.bin, name, name)
-        results = {}
+        program = os.path.join(os.path.abspath(args.bin), name, name)
         try:
-            for label, scale in (("full", full_scale),
-                                 ("tenth", full_scale / 10)):
-                case = Case(name, program,
-                            os.path.join(args.scratch, f"{name}-{scale:g}"),
-                            scale)
-                results[label] = (case, measure(case, args.runs, args.timeout,
-                                                log))
+            cases = [Case(name, program,
+                          os.path.join(args.scratch, f"{name}-{scale:g}"),
+                          scale)
+                     for scale in (full_scale, full_scale / 10)]
+            full, tenth = measure(cases, args.runs, args.timeout, log)
         except (RunFailed, OSError) as error:
-            rows.append([name, "", "failed", "", "", "", "", "", "", ""])
+            rows.append([name, "", "failed"] + [""] * (len(rows[0]) - 3))
             notes.append(f"{name}: {error}")
             continue
-        case, full = results["full"]
-        tenth_case, tenth = results["tenth"]
+        record["cases"][name] = {"full": full, "tenth": tenth,
+                                 "input_bytes": cases[0].input_bytes()}
         rows.append([
-            name, mib(case.input_bytes()), ms(full["time"]), ms(full["floor"]),
-            f"{full['time'] / full['floor']:.1f}", ms(tenth["time"]),
-            ms(tenth["floor"]), f"{full['time'] / tenth['time']:.1f}",
+            name, mib(cases[0].input_bytes()), ms(full["time"]),
+            ms(full["floor"]), f"{full['time'] / full['floor']:.1f}",
+            ms(tenth["time"]), f"{full['time'] / tenth['time']:.1f}",
+            ms(full["cpu"]), f"{full['cpu'] / max(tenth['cpu'], 1e-3):.1f}",
             mib(full["rss"]), mib(tenth["rss"])])
-        for label, (one, result) in results.items():
+        for label, result in (("full", full), ("tenth", tenth)):
             if result["wrong"]:
                 notes.append(f"{name} ({label}): OUTPUT DIFFERS: "
                              f"{result['wrong']}")
         if name == "talven":
-            bases = (case.info["bases_with_views"]
-                     - tenth_case.info["bases_with_views"])
+            bases = [case.info["bases_with_views"] for case in cases]
             grown = full["rss"] - tenth["rss"]
             notes.append(
-                f"talven: {case.info['bases_with_views']} distinct base "
-                f"names with extra views ({tenth_case.info['bases_with_views']}"
-                f" at a tenth); peak RSS grows {grown / bases:.0f} bytes "
-                f"per base name")
+                f"talven: {bases[0]} distinct base names with extra views "
+                f"({bases[1]} at a tenth); peak RSS grows "
+                f"{grown / (bases[0] - bases[1]):.0f} bytes per base name")
+    with open(os.path.join(args.scratch, "results.json"), "w") as out:
+        json.dump(record, out, indent=1)
 
     print()
     print(f"Machine: {machine()}")

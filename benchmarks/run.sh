@@ -17,7 +17,7 @@
 #   -b FOLDER   build folder (default build-bench-release in the checkout)
 #   -t SECONDS  longest one program run may take (default 300)
 #   -M          skip the micro-benchmarks
-# Needs about 1 GB of disk in the scratch folder. Exits non-zero when a
+# Needs about 500 MB of disk in the scratch folder. Exits non-zero when a
 # program fails or writes other bytes than expected.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
