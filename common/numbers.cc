@@ -218,24 +218,27 @@ Extended scale_exactly(std::uint64_t mantissa, int exponent) {
                            -shifts - j);
 }
 
-// `mantissa` (non-zero, at most 18 digits) * 10^`exponent`, computed with a
-// 64-bit significand and rounded to double. Fails with kOverflow beyond the
-// largest double.
-double scale_decimal(std::uint64_t mantissa, int exponent, bool negative) {
-  int digits = 0;
-  for (std::uint64_t rest = mantissa; rest != 0; rest /= 10)
-    ++digits;
-  // The value lies in [10^(digits + exponent - 1), 10^(digits + exponent)).
-  if (digits + exponent - 1 > 308) fail(Failure::kOverflow);
-  if (digits + exponent < -330) return negative ? -0.0 : 0.0;  // < 2^-1075
-
+// `mantissa` (non-zero, of `digits` digits, at most 18) * 10^`exponent`,
+// computed with a 64-bit significand and rounded to double. Fails with
+// kOverflow beyond the largest double.
+double scale_decimal(std::uint64_t mantissa, int digits, int exponent,
+                     bool negative) {
   Extended value;
+  if (exponent == 0) {
+    // Whole numbers, the common case: exact in 64 bits, rounded once.
+    const auto result = static_cast<double>(mantissa);
+    return negative ? -result : result;
+  }
   if (exponent >= -kLargestExactPower && exponent <= kLargestExactPower) {
-    // One operation on exact operands: rounded once, to 64 bits.
+    // One operation on exact operands: rounded once, to 64 bits. The
+    // result lies between 1E-27 and 1E+45, far inside the double range.
     const Extended whole = static_cast<Extended>(mantissa);
     value = exponent >= 0 ? whole * kExactPowersOfTen[exponent]
                           : whole / kExactPowersOfTen[-exponent];
   } else {
+    // The value lies in [10^(digits + exponent - 1), 10^(digits + exponent)).
+    if (digits + exponent - 1 > 308) fail(Failure::kOverflow);
+    if (digits + exponent < -330) return negative ? -0.0 : 0.0;  // < 2^-1075
     value = scale_exactly(mantissa, exponent);
   }
   const double result = static_cast<double>(value);
@@ -295,7 +298,8 @@ PrefixedNumber parse_prefixed(TextView text, std::size_t start) {
 }
 
 // The type mark at `at`, if any, consumed and checked. `plain` tells a
-// number written as digits with at most a sign.
+// number written as digits with at most a sign; "&" numbers with a digit
+// count as such.
 std::size_t take_type_mark(TextView text, std::size_t at, std::size_t end,
                            bool plain, double value) {
   if (at >= end || !is_type_mark(text[at])) return at;
@@ -492,7 +496,8 @@ ParsedNumber parse_number_prefix(TextView text) {
 
   // A zero mantissa gives +0 whatever its sign and exponent.
   const double value =
-      mantissa == 0 ? 0.0 : scale_decimal(mantissa, scale, negative);
+      mantissa == 0 ? 0.0
+                    : scale_decimal(mantissa, significant, scale, negative);
   return {value, take_type_mark(text, i, end,
                                 digits && !point && !exponent_read, value)};
 }

@@ -42,8 +42,10 @@ struct ParsedNumber {
 // tabs, LF and CR ignored inside; 18 significant digits; at most 255 bytes
 // looked at) and "&H" hexadecimal or "&O"/"&" octal ones (16-bit, else
 // 32-bit two's complement). Text that is not a number gives 0.
-// Fails with kOverflow beyond the range of a double, and with kTypeMismatch
-// for a "%" or "&" mark that the number does not satisfy.
+// Fails with kOverflow beyond the range of a double or for "&" digits that
+// do not fit in 32 bits, and with kTypeMismatch for a "%" or "&" mark that
+// the number does not satisfy (digits with at most a sign, "&" numbers
+// included, within 16 or 32 bits).
 [[nodiscard]] ParsedNumber parse_number_prefix(TextView text);
 
 // The value alone of `parse_number_prefix`.
