@@ -104,8 +104,9 @@ void wait_for_key(Console& c) {
   terminal::pause_milliseconds(300);
   c.input.discard();
   if (c.input.next() == 27) {
-    for (int i = 0; i < 64 && c.input.ready_within(50); ++i)
+    for (int i = 0; i < 64 && c.input.ready_within(50); ++i) {
       c.input.next();
+    }
   }
   terminal::write_console_line_end();
   terminal::flush_console();

@@ -214,8 +214,9 @@ class LineEditor {
     position_ = index;
     if (!screen_) return;
     show_cursor_at(index);
-    for (std::size_t i = index; i < line_.size(); ++i)
+    for (std::size_t i = index; i < line_.size(); ++i) {
       put_cell(line_[i]);
+    }
     put_cell(' ');
     show_cursor_at(position_);
   }
