@@ -223,6 +223,8 @@ def main():
                         help="--benchmark_min_time of each micro-benchmark")
     parser.add_argument("--cases", default=",".join(CASES))
     args = parser.parse_args()
+    if args.runs < 1:
+        parser.error("--runs must be at least 1")
 
     def log(text):
         print(text, file=sys.stderr, flush=True)
