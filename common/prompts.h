@@ -5,6 +5,11 @@
 // is refused: an empty row, the failure text if the conversion raised one,
 // "Redo from start", and the question again.
 //
+// On a terminal a typed character replaces the one at the edit position or
+// extends the line; Backspace, Delete, Left, Right, Home and End edit it, and
+// Enter ends it wherever the edit position stands. Keys typed before the
+// question count. A character beyond the 255th rings the bell.
+//
 // Redirected standard input: its bytes are the typed keys; CR is Enter and
 // takes an LF right after it along, any other LF is Enter too. When it runs
 // out the run ends with kInputPastEnd. Ctrl+C (byte 3) while an answer is
