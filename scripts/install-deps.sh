@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   libgtest-dev libbenchmark-dev
-  python3 tmux valgrind util-linux
+  python3 tmux valgrind util-linux time
 )
 
 missing=()

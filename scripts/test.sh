@@ -11,7 +11,8 @@ jobs=$(nproc)
 step() { printf '\n=== %s\n' "$*"; }
 
 step "normal build and tests"
-cmake -S . -B build/default -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake -S . -B build/default -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+  -DGG_BENCHMARKS=ON >/dev/null
 cmake --build build/default -j "$jobs"
 ctest --test-dir build/default -j "$jobs" --output-on-failure
 
