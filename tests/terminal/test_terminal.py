@@ -171,6 +171,20 @@ class TerminalTest(unittest.TestCase):
                      "", "Hit any key to return to system"], rows[18:23])
                 self.finish_key_wait(pane)
 
+    def test_long_answer_edited_after_the_text_area_scrolled(self):
+        pane = self.start("ask", setup=r"\033[24;1HBOTTOM\033[23;1H")
+        pane.type("0123456789" * 10)
+        pane.keys("Home", "DC", "End")
+        pane.type("!")
+        text = "123456789" + "0123456789" * 9 + "!"
+        pane.wait_text(text[-10:])
+        rows = pane.rows()
+        self.assertEqual(["Text ? " + text[:73], text[73:], "BOTTOM"],
+                         rows[21:24])
+        pane.keys("Enter", "Enter", "Enter")
+        self.assertEqual(0, pane.status())
+        self.assertEqual("BOTTOM", pane.rows()[23])
+
     def test_fit_rule_and_wrapping(self):
         pane = self.start("fill")
         self.assertEqual(0, pane.status())
