@@ -100,7 +100,7 @@ inline int lowest_free_descriptor() {
 // standard input hold. A failure report is a normal outcome; what no input
 // may give is another exit status or a file left open.
 inline void run_whole_program(std::string_view report_name, void (*program)()) {
-  static const int free_descriptor = lowest_free_descriptor();
+  const int free_descriptor = lowest_free_descriptor();
   const int status = common::run_program(report_name, program);
   FUZZ_CHECK(status == 0 || status == 1);
   FUZZ_CHECK(lowest_free_descriptor() == free_descriptor);
