@@ -26,23 +26,28 @@ void run() {
   while (!at_end(1)) {
     read_line(1, line);
 
-    // Only the blank (byte 32) is stripped; a tab ends the strip. Shortening
-    // the buffer in place spares a copy per stripped blank.
-    while (compare_texts(right_part(line, 1), " ") == 0) {
+    // The line is cleaned in place and examined through views: a copy of
+    // every line, or of its parts, cost more than reading it. Only the
+    // blank (byte 32) is stripped; a tab ends the strip. Only A to Z are
+    // lowered.
+    while (!line.empty() && line.back() == ' ') {
       line.pop_back();
     }
-    line = lower_case(line);
+    for (char& byte : line) {
+      if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte + 32);
+    }
+    const TextView view = line;
 
-    if (compare_texts(right_part(line, 4), ".jpg") == 0) {
-      // The first five characters are dropped unseen; a start beyond the
-      // end gives the empty name line.
-      write_line(2, middle_part(line, 6));
+    if (view.ends_with(".jpg")) {
+      // The first five characters are dropped unseen; a line of five or
+      // fewer gives the empty name line.
+      write_line(2, view.substr(view.size() < 5 ? view.size() : 5));
       continue;
     }
 
-    if (compare_texts(left_part(line, 13), "jpeg image is") == 0) {
+    if (view.starts_with("jpeg image is")) {
       width = store_real(
-          static_cast<Extended>(parse_number(middle_part(line, 14))));
+          static_cast<Extended>(parse_number(middle_part(view, 14))));
       // The height is taken three characters after the width's last digit,
       // found from the width's value, not from how it is written.
       if (width < 10) {

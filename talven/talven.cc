@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -16,70 +17,118 @@ using namespace common;
 namespace {
 
 // Every base name that has an extra view, with the highest view letter seen
-// for it. Entry i is the letter followed by the base name, packed into
-// `bytes` from `starts[i]` to `starts[i + 1]`; `places` is an open-addressing
-// index (a power of two in size, at most half full) holding entry numbers
-// plus 1, 0 for a free place. An entry costs its bytes and 12 to 24 more,
-// where a map node per name would cost some 80.
+// for it. An entry is packed into `bytes` as the letter, the base name's
+// length in 2 bytes (low byte first) and the base name. The index is open
+// addressing over places, a power of two of them and at most half in use:
+// `tags` holds 0 for a free place, else 128 plus 7 bits of the name's hash,
+// and `offsets` the entry's offset in `bytes`. Most name lines of the second
+// pass have no entry, and their search ends in `tags`, small enough to stay
+// in the cache, without touching `offsets` or `bytes`. An entry costs its
+// name and 13 to 23 bytes more, where a map node per name would cost some
+// 80.
 struct ViewTable {
   Text bytes;
-  std::vector<std::uint32_t> starts{0};
-  std::vector<std::uint32_t> places = std::vector<std::uint32_t>(16, 0);
+  std::vector<std::uint8_t> tags = std::vector<std::uint8_t>(16, 0);
+  std::vector<std::uint32_t> offsets = std::vector<std::uint32_t>(16, 0);
+  std::size_t entries = 0;
 };
 
+constexpr std::size_t kEntryHead = 3;  // the letter and the length
+
+// A multiply-and-fold hash taken 8 bytes at a time: a byte-wise hash of
+// every name line cost more than the line read itself.
 std::uint64_t hash_of(TextView text) {
-  std::uint64_t hash = 14695981039346656037u;  // FNV-1a
-  for (const char c : text) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211u;
+  constexpr std::uint64_t kFactor = 0x9E3779B97F4A7C15u;
+  std::uint64_t hash = text.size() * kFactor;
+  const char* at = text.data();
+  std::size_t left = text.size();
+  for (; left >= 8; left -= 8, at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    hash = (hash ^ word) * kFactor;
+    hash ^= hash >> 32;
   }
-  // The low bits pick the place; fold the well-mixed high bits into them.
-  return hash ^ (hash >> 32);
+  // The last bytes are gathered in a register: a short memcpy into the word
+  // stalls on its read back.
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < left; ++i) {
+    word |= std::uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
+  }
+  hash = (hash ^ word) * kFactor;
+  return hash ^ (hash >> 29);
 }
 
-TextView base_of(const ViewTable& table, std::uint32_t entry) {
-  const std::uint32_t start = table.starts[entry] + 1;
-  return TextView(table.bytes).substr(start, table.starts[entry + 1] - start);
+std::uint8_t tag_of(std::uint64_t hash) {
+  return static_cast<std::uint8_t>(0x80u | (hash >> 57));
 }
 
-// The place of `base` in the index: the one holding its entry, or the free
-// place where it belongs.
-std::uint32_t& place_of(ViewTable& table, TextView base) {
-  const std::size_t mask = table.places.size() - 1;
-  std::size_t at = static_cast<std::size_t>(hash_of(base)) & mask;
-  while (table.places[at] != 0 &&
-         base_of(table, table.places[at] - 1) != base) {
+TextView base_at(const ViewTable& table, std::size_t offset) {
+  const std::size_t length =
+      static_cast<unsigned char>(table.bytes[offset + 1]) |
+      static_cast<std::size_t>(
+          static_cast<unsigned char>(table.bytes[offset + 2]))
+          << 8;
+  return TextView(table.bytes).substr(offset + kEntryHead, length);
+}
+
+// The place of `base`, whose hash is `hash`: the one holding its entry, or
+// the free place where it belongs.
+std::size_t place_of(const ViewTable& table, TextView base,
+                     std::uint64_t hash) {
+  const std::size_t mask = table.tags.size() - 1;
+  const std::uint8_t tag = tag_of(hash);
+  std::size_t at = static_cast<std::size_t>(hash) & mask;
+  while (table.tags[at] != 0 &&
+         (table.tags[at] != tag || base_at(table, table.offsets[at]) != base)) {
     at = (at + 1) & mask;
   }
-  return table.places[at];
+  return at;
 }
 
-// The letter of the entry for `base`, or nullptr when there is none.
-char* find_letter(ViewTable& table, TextView base) {
-  const std::uint32_t entry = place_of(table, base);
-  if (entry == 0) return nullptr;
-  return &table.bytes[table.starts[entry - 1]];
+// Asks for the memory of the first place for `hash` ahead of its search.
+void prefetch_place(const ViewTable& table, std::uint64_t hash) {
+  __builtin_prefetch(
+      &table.tags[static_cast<std::size_t>(hash) & (table.tags.size() - 1)]);
 }
 
-void add_entry(ViewTable& table, TextView base, char letter) {
-  const std::size_t entries = table.starts.size() - 1;
-  // Offsets are 32-bit to keep entries small (every entry has at least 5
-  // bytes, so entry numbers fit too); a table past that is a text store
-  // that is full.
-  if (table.bytes.size() + base.size() + 1 >
+// The letter of the entry for `base`, whose hash is `hash`, or nullptr when
+// there is none.
+char* find_letter(ViewTable& table, TextView base, std::uint64_t hash) {
+  const std::size_t at = place_of(table, base, hash);
+  if (table.tags[at] == 0) return nullptr;
+  return &table.bytes[table.offsets[at]];
+}
+
+void add_entry(ViewTable& table, TextView base, std::uint64_t hash,
+               char letter) {
+  // Offsets are 32-bit to keep places small; a table past that is a text
+  // store that is full.
+  const std::size_t offset = table.bytes.size();
+  if (offset + kEntryHead + base.size() >
       std::numeric_limits<std::uint32_t>::max()) {
     fail(Failure::kOutOfStringSpace);
   }
-  if (2 * (entries + 1) > table.places.size()) {
-    table.places.assign(2 * table.places.size(), 0);
-    for (std::uint32_t e = 0; e < entries; ++e) {
-      place_of(table, base_of(table, e)) = e + 1;
+  if (2 * (table.entries + 1) > table.tags.size()) {
+    const std::size_t places = 2 * table.tags.size();
+    table.tags.assign(places, 0);
+    table.offsets.assign(places, 0);
+    for (std::size_t at = 0; at < offset;) {
+      const TextView old = base_at(table, at);
+      const std::uint64_t old_hash = hash_of(old);
+      const std::size_t place = place_of(table, old, old_hash);
+      table.tags[place] = tag_of(old_hash);
+      table.offsets[place] = static_cast<std::uint32_t>(at);
+      at += kEntryHead + old.size();
     }
   }
-  place_of(table, base) = static_cast<std::uint32_t>(entries + 1);
+  const std::size_t place = place_of(table, base, hash);
+  table.tags[place] = tag_of(hash);
+  table.offsets[place] = static_cast<std::uint32_t>(offset);
   table.bytes.push_back(letter);
+  table.bytes.push_back(static_cast<char>(base.size() & 0xFF));
+  table.bytes.push_back(static_cast<char>(base.size() >> 8));
   table.bytes.append(base);
-  table.starts.push_back(static_cast<std::uint32_t>(table.bytes.size()));
+  ++table.entries;
 }
 
 // The name line without its view letter: its first (length - 5) characters
@@ -118,16 +167,25 @@ void run() {
     view_letter = middle_part(
         name_line, static_cast<std::int16_t>(text_length(name_line) - 4), 1);
     take_base_name(name_line, base_name);
-    if (compare_texts(view_letter, "m") >= 0 &&
-        compare_texts(view_letter, "u") <= 0) {
-      char* const letter = find_letter(table, base_name);
+    const bool is_view = compare_texts(view_letter, "m") >= 0 &&
+                         compare_texts(view_letter, "u") <= 0;
+    std::uint64_t hash = 0;
+    if (is_view) {
+      hash = hash_of(base_name);
+      prefetch_place(table, hash);
+    }
+    read_line(1, mark_line);
+    // The table is changed only now, so that the wait for its memory
+    // overlaps the read of the mark line; nothing here can fail but for
+    // memory, and the read fails the same either way.
+    if (is_view) {
+      char* const letter = find_letter(table, base_name, hash);
       if (letter == nullptr) {
-        add_entry(table, base_name, view_letter[0]);
+        add_entry(table, base_name, hash, view_letter[0]);
       } else if (compare_texts(view_letter, TextView(letter, 1)) > 0) {
         *letter = view_letter[0];
       }
     }
-    read_line(1, mark_line);
   }
   close_file(1);
 
@@ -137,8 +195,10 @@ void run() {
   while (!at_end(1)) {
     read_line(1, name_line);
     write_line(2, name_line);
-    const char* const letter = find_letter(table, name_line);
+    const std::uint64_t hash = hash_of(name_line);
+    prefetch_place(table, hash);
     read_line(1, mark_line);
+    const char* const letter = find_letter(table, name_line, hash);
     if (letter != nullptr) {
       view_digit = char_text(static_cast<std::int16_t>(
           char_code(TextView(letter, 1)) - char_code("m") + char_code("1")));
