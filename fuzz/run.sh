@@ -127,4 +127,8 @@ if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz targets with findings: ${failed[*]}"
   exit 1
 fi
-echo "all ${#targets[@]} fuzz targets ran ${seconds} s each with no finding"
+if [ "$seconds" -eq 0 ]; then
+  echo "all ${#targets[@]} fuzz targets ran their regressions and seeds once, with no finding"
+else
+  echo "all ${#targets[@]} fuzz targets ran ${seconds} s each with no finding"
+fi
