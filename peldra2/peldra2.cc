@@ -62,7 +62,7 @@ void run() {
         height_place = 23;
       }
       height = store_real(static_cast<Extended>(parse_number(
-          middle_part(line, to_whole(static_cast<Extended>(height_place))))));
+          middle_part(view, to_whole(static_cast<Extended>(height_place))))));
       if (width > height) {
         mark = char_text(163);
       } else {

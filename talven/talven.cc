@@ -167,18 +167,9 @@ void run() {
     view_letter = middle_part(
         name_line, static_cast<std::int16_t>(text_length(name_line) - 4), 1);
     take_base_name(name_line, base_name);
-    const bool is_view = compare_texts(view_letter, "m") >= 0 &&
-                         compare_texts(view_letter, "u") <= 0;
-    std::uint64_t hash = 0;
-    if (is_view) {
-      hash = hash_of(base_name);
-      prefetch_place(table, hash);
-    }
-    read_line(1, mark_line);
-    // The table is changed only now, so that the wait for its memory
-    // overlaps the read of the mark line; nothing here can fail but for
-    // memory, and the read fails the same either way.
-    if (is_view) {
+    if (compare_texts(view_letter, "m") >= 0 &&
+        compare_texts(view_letter, "u") <= 0) {
+      const std::uint64_t hash = hash_of(base_name);
       char* const letter = find_letter(table, base_name, hash);
       if (letter == nullptr) {
         add_entry(table, base_name, hash, view_letter[0]);
@@ -186,6 +177,7 @@ void run() {
         *letter = view_letter[0];
       }
     }
+    read_line(1, mark_line);
   }
   close_file(1);
 
@@ -195,6 +187,8 @@ void run() {
   while (!at_end(1)) {
     read_line(1, name_line);
     write_line(2, name_line);
+    // The search cannot fail, so it waits for the mark line: the wait for
+    // the table's memory then overlaps the read.
     const std::uint64_t hash = hash_of(name_line);
     prefetch_place(table, hash);
     read_line(1, mark_line);
