@@ -56,9 +56,11 @@ def run(name, files=None, stdin=b"", folder=None, timeout=60, env=None):
             kwargs["preexec_fn"] = lambda: os.close(0)
         else:
             kwargs["input"] = stdin
+        # A new session has no controlling terminal, so a program that
+        # clears "the terminal it runs on" leaves the tester's alone.
         done = subprocess.run(
             [program(name)], cwd=cwd, stdout=subprocess.PIPE,
-            timeout=timeout, env=env, **kwargs)
+            timeout=timeout, env=env, start_new_session=True, **kwargs)
         after = {}
         for root, _, names in os.walk(cwd):
             for n in names:
