@@ -3,6 +3,11 @@ the path missing or a file, names the file system refuses, and no
 descriptor left for the output. Each run ends with its failure report and
 leaves the folder as it was."""
 
+import contextlib
+import errno
+import os
+import shutil
+import subprocess
 import unittest
 
 from faultrun import FaultCase, answers, drawing, lines, scratch
@@ -87,6 +92,46 @@ class NoDescriptorLeft(FaultCase):
                 before = s.files()
                 outcome = s.run(program, stdin, max_files=4)
                 self.assertReport(program, outcome, b"Too many files")
+                self.assertFiles(before, s.files())
+
+
+class BusyOutput(FaultCase):
+    """The output name is a program that is running: the system refuses to
+    write it (ETXTBSY)."""
+
+    CASES = [
+        ("talven", {"orient.txt": ORIENT}, "orientm.txt", b""),
+        ("peldra2", {"picdata.txt": PICDATA}, "orient.txt", b""),
+        ("tovriga", {"b.dxf": drawing()}, "mapb.txt", answers()),
+    ]
+
+    @contextlib.contextmanager
+    def running(self, path):
+        """A copy of sleep at `path`, running while the block runs."""
+        shutil.copy(shutil.which("sleep"), path)
+        # Popen returns once the program has been started.
+        process = subprocess.Popen([path, "60"])
+        try:
+            try:
+                os.close(os.open(path, os.O_WRONLY))
+                self.skipTest("this system lets a running program be written")
+            except OSError as e:
+                if e.errno != errno.ETXTBSY:
+                    raise
+            yield
+        finally:
+            process.kill()
+            process.wait()
+
+    def test_permission_denied(self):
+        for program, files, output, stdin in self.CASES:
+            with self.subTest(program), scratch() as s, \
+                    self.running(s.path(output)):
+                for name, data in files.items():
+                    s.put(name, data)
+                before = s.files()
+                outcome = s.run(program, stdin)
+                self.assertReport(program, outcome, b"Permission denied")
                 self.assertFiles(before, s.files())
 
 
