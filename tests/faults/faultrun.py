@@ -41,9 +41,14 @@ def lines(*texts):
     return b"".join(t + b"\r\n" for t in texts)
 
 
+def group_pairs(*pairs):
+    """The code and value lines of (code, value) pairs, CR LF ended."""
+    return b"".join(b"%3d\r\n%s\r\n" % (code, value) for code, value in pairs)
+
+
 def drawing(points=((0, 50), (100, 200)), labels=(b"B12A",)):
-    """A drawing of CR LF lines: POINT entities at `points`, then one TEXT
-    entity per label, then the end marker."""
+    """A drawing: POINT entities at `points`, then one TEXT entity per
+    label, then the end marker."""
     pairs = [(0, b"SECTION"), (2, b"ENTITIES")]
     for x, y in points:
         pairs += [(0, b"POINT"), (8, b"0"), (10, b"%d" % x), (20, b"%d" % y)]
@@ -51,7 +56,7 @@ def drawing(points=((0, 50), (100, 200)), labels=(b"B12A",)):
         pairs += [(0, b"TEXT"), (8, b"0"), (10, b"%d" % (2 + i)), (20, b"60"),
                   (40, b"5"), (1, label), (11, b"%d" % (6 + i))]
     pairs += [(0, b"ENDSEC"), (0, b"EOF")]
-    return b"".join(b"%3d\r\n%s\r\n" % (code, value) for code, value in pairs)
+    return group_pairs(*pairs)
 
 
 def report(program, text):

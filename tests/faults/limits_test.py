@@ -4,14 +4,10 @@ extra views."""
 
 import unittest
 
-from faultrun import ANSWERS, FaultCase, drawing, lines, scratch
+from faultrun import ANSWERS, FaultCase, drawing, group_pairs, lines, \
+    scratch
 
 LONG = b"x" * 40000
-
-
-def pairs(*pairs_):
-    """The code and value lines of a drawing."""
-    return b"".join(b"%3d\r\n%s\r\n" % p for p in pairs_)
 
 
 class LongLines(FaultCase):
@@ -26,10 +22,12 @@ class LongLines(FaultCase):
          lines(b"12345abc.jpg", LONG, b"12345def.jpg"), b"",
          lines(b"abc.jpg")),
         ("tovriga value line", "tovriga", "b.dxf",
-         pairs((0, b"SECTION"), (2, b"ENTITIES"), (0, b"TEXT"), (1, LONG)),
+         group_pairs((0, b"SECTION"), (2, b"ENTITIES"), (0, b"TEXT"),
+                     (1, LONG)),
          ANSWERS, None),
         ("tovriga code line", "tovriga", "b.dxf",
-         pairs((0, b"SECTION")) + b"1" * 40000 + b"\r\nx\r\n", ANSWERS, None),
+         group_pairs((0, b"SECTION")) + b"1" * 40000 + b"\r\nx\r\n", ANSWERS,
+         None),
     ]
     OUTPUTS = {"talven": "orientm.txt", "peldra2": "orient.txt",
                "tovriga": "mapb.txt"}
