@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "common/console.h"
 
@@ -74,13 +76,17 @@ inline void write_file(const char* name, std::string_view bytes) {
 
 // For the whole-program runs: makes a private folder under TMPDIR (or /tmp)
 // the current folder and points standard output at /dev/null, once. The
-// folder is left behind for a look after a finding.
+// folder goes at a normal exit and stays after a crash, for a look.
 inline void enter_scratch_folder() {
+  static std::string folder;
   const char* tmp = std::getenv("TMPDIR");
-  std::string folder =
-      std::string(tmp && *tmp ? tmp : "/tmp") + "/gg-fuzz-XXXXXX";
+  folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/gg-fuzz-XXXXXX";
   FUZZ_CHECK(::mkdtemp(folder.data()) != nullptr);
   FUZZ_CHECK(::chdir(folder.c_str()) == 0);
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  });
   const int null = ::open("/dev/null", O_WRONLY);
   FUZZ_CHECK(null >= 0);
   FUZZ_CHECK(::dup2(null, 1) == 1);
