@@ -5,22 +5,22 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 #include <memory>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/failure.h"
 #include "common/reader.h"
 #include "common/texts.h"
+#include "common/writer.h"
 
 namespace common {
 namespace {
@@ -31,52 +31,7 @@ constexpr char kNul = 0;
 constexpr char kBlank = ' ';
 constexpr char kComma = ',';
 
-// A table of the bytes that interrupt a run of ordinary bytes.
-using ByteSet = std::array<bool, 256>;
-
-constexpr ByteSet make_set(std::initializer_list<char> bytes) {
-  ByteSet set{};
-  for (const char b : bytes)
-    set[static_cast<unsigned char>(b)] = true;
-  return set;
-}
-
-constexpr ByteSet kLineStops = make_set({kCr, kLf, kNul, kEndOfFileMark});
-constexpr ByteSet kFieldStops =
-    make_set({kBlank, kComma, kCr, kLf, kNul, kEndOfFileMark});
-
-bool in_set(const ByteSet& set, char byte) {
-  return set[static_cast<unsigned char>(byte)];
-}
-
-const char* find_in_set(const ByteSet& set, const char* p, const char* end) {
-  while (p != end && !in_set(set, *p))
-    ++p;
-  return p;
-}
-
-// The first of CR, LF, NUL or byte 26 in [p, end), or end. Lines are mostly
-// ordinary bytes, so sixteen of them are tested at a time; on short lines
-// this halves the instructions of a byte-wise scan, on long ones it is
-// several times faster.
-const char* find_line_stop(const char* p, const char* end) {
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8(kCr);
-  const __m128i lf = _mm_set1_epi8(kLf);
-  const __m128i nul = _mm_setzero_si128();
-  const __m128i mark = _mm_set1_epi8(kEndOfFileMark);
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hit = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-        _mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, mark)));
-    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (bits != 0) return p + std::countr_zero(bits);
-    p += 16;
-  }
-#endif
-  return find_in_set(kLineStops, p, end);
-}
+using reader_detail::find_field_stop;
 
 // Appends [from, to) to `text`; a text never grows past the limit.
 void append_checked(Text& text, const char* from, const char* to) {
@@ -99,14 +54,18 @@ void append_checked(Text& text, char byte) {
 // ---- ByteReader -------------------------------------------------------------
 
 ByteReader::ByteReader(TextView bytes)
-    : next_(bytes.data()), limit_(bytes.data() + bytes.size()) {}
+    : next_(bytes.data()), limit_(bytes.data() + bytes.size()), block_(next_) {
+  load_block(next_);
+}
 
 ByteReader::ByteReader(int fd)
     : next_(nullptr),
       limit_(nullptr),
+      block_(nullptr),
       fd_(fd),
       buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {
   next_ = limit_ = buffer_.get();
+  load_block(next_);
 }
 
 bool ByteReader::refill() {
@@ -116,6 +75,7 @@ bool ByteReader::refill() {
     if (got > 0) {
       next_ = buffer_.get();
       limit_ = next_ + got;
+      load_block(next_);  // the bytes of the block are new
       return true;
     }
     if (got == 0) return false;
@@ -140,10 +100,6 @@ bool ByteReader::more() {
   return true;
 }
 
-bool ByteReader::at_end() {
-  return !more();
-}
-
 // NUL bytes are dropped and invisible to the CR and LF rules: CR NUL LF is
 // a CR LF line end, and LF NUL CR keeps the CR in the line as LF CR does.
 void ByteReader::take_line_feed() {
@@ -161,22 +117,90 @@ void ByteReader::take_line_feed() {
   }
 }
 
-void ByteReader::read_line(Text& line) {
+void ByteReader::load_block(const char* at) {
+  block_ = at;
+  std::uint64_t low = 0;
+#if defined(__SSE2__)
+  if (limit_ - at >= 64) {
+    // Bytes v with min(v, 26) == v: one comparison instead of four.
+    const __m128i highest = _mm_set1_epi8(kEndOfFileMark);
+    for (int part = 0; part < 4; ++part) {
+      const __m128i v =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+      const auto bits = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, highest), v)));
+      low |= std::uint64_t{bits} << (16 * part);
+    }
+    block_low_ = low;
+    return;
+  }
+#endif
+  const auto size =
+      static_cast<int>(limit_ - at < 64 ? limit_ - at : std::ptrdiff_t{64});
+  for (int i = 0; i < size; ++i) {
+    if (static_cast<unsigned char>(at[i]) <= kEndOfFileMark) {
+      low |= std::uint64_t{1} << i;
+    }
+  }
+  block_low_ = low;
+}
+
+const char* ByteReader::find_line_stop() {
+  // A next_ before the block (after a refill) or past it starts a new one.
+  auto offset = static_cast<std::size_t>(next_ - block_);
+  if (offset >= 64) {
+    load_block(next_);
+    offset = 0;
+  }
+  const char* from = next_;
+  std::uint64_t low = block_low_ >> offset;
+  for (;;) {
+    // The other bytes up to 26 (tabs and the like) are passed over.
+    for (; low != 0; low &= low - 1) {
+      const char* const at = from + std::countr_zero(low);
+      if (*at == kCr || *at == kLf || *at == kNul || *at == kEndOfFileMark) {
+        return at;
+      }
+    }
+    if (limit_ - block_ <= 64) return limit_;
+    load_block(block_ + 64);
+    from = block_;
+    low = block_low_;
+  }
+}
+
+// A line ended by a CR within the buffer, with no LF, NUL or byte 26 in it
+// and no NUL after its CR, is handed out where it stands.
+TextView ByteReader::read_line_in_place() {
+  const char* const stop = find_line_stop();
+  if (stop != limit_ && *stop == kCr && stop - next_ <= kMaxTextBytes) {
+    const char* const after = reader_detail::after_line_end(stop, limit_);
+    if (after != nullptr) {
+      const TextView line(next_, static_cast<std::size_t>(stop - next_));
+      next_ = after;
+      return line;
+    }
+  }
+  return read_line_slowly();
+}
+
+TextView ByteReader::read_line_slowly() {
+  Text& line = assembled_;
   line.clear();
   if (!more()) fail(Failure::kInputPastEnd);
   // Set while the bytes last kept are LFs that ended no line: a CR after
   // them is kept too.
   bool after_line_feed = false;
   for (;;) {
-    const char* stop = find_line_stop(next_, limit_);
+    const char* stop = find_line_stop();
     if (stop != next_) {
       append_checked(line, next_, stop);
       next_ = stop;
       after_line_feed = false;
     }
     if (next_ == limit_) {
-      if (!more()) return;  // the end of the data ends the line
-      continue;             // on with the refilled buffer
+      if (!more()) return line;  // the end of the data ends the line
+      continue;                  // on with the refilled buffer
     }
     switch (*next_++) {
       case kCr:
@@ -186,7 +210,7 @@ void ByteReader::read_line(Text& line) {
           break;
         }
         take_line_feed();
-        return;
+        return line;
       case kLf:
         append_checked(line, kLf);
         after_line_feed = true;
@@ -194,14 +218,15 @@ void ByteReader::read_line(Text& line) {
       case kEndOfFileMark:
         --next_;  // the mark stays unread
         ended_ = true;
-        return;
+        return line;
       default:  // NUL
         break;
     }
   }
 }
 
-void ByteReader::read_field(Text& field) {
+TextView ByteReader::read_field_slowly() {
+  Text& field = assembled_;
   field.clear();
   for (;;) {
     if (!more()) fail(Failure::kInputPastEnd);
@@ -210,15 +235,15 @@ void ByteReader::read_field(Text& field) {
   }
   bool after_line_feed = false;
   for (;;) {
-    const char* stop = find_in_set(kFieldStops, next_, limit_);
+    const char* stop = find_field_stop(next_, limit_);
     if (stop != next_) {
       append_checked(field, next_, stop);
       next_ = stop;
       after_line_feed = false;
     }
     if (next_ == limit_) {
-      if (!more()) return;  // the end of the data ends the field
-      continue;             // on with the refilled buffer
+      if (!more()) return field;  // the end of the data ends the field
+      continue;                   // on with the refilled buffer
     }
     switch (*next_++) {
       case kBlank:
@@ -226,16 +251,16 @@ void ByteReader::read_field(Text& field) {
         // any other byte starts the next read.
         while (more() && *next_ == kBlank)
           ++next_;
-        if (!more()) return;
+        if (!more()) return field;
         if (*next_ == kComma) {
           ++next_;
         } else if (*next_ == kCr) {
           ++next_;
           take_line_feed();
         }
-        return;
+        return field;
       case kComma:
-        return;
+        return field;
       case kCr:
         // Unlike the line read, a CR right after kept LFs is dropped.
         if (after_line_feed) {
@@ -243,7 +268,7 @@ void ByteReader::read_field(Text& field) {
           break;
         }
         take_line_feed();
-        return;
+        return field;
       case kLf:
         append_checked(field, kLf);
         after_line_feed = true;
@@ -251,42 +276,26 @@ void ByteReader::read_field(Text& field) {
       case kEndOfFileMark:
         --next_;  // the mark stays unread
         ended_ = true;
-        return;
+        return field;
       default:  // NUL
         break;
     }
   }
 }
 
-// ---- The table of open files ------------------------------------------------
+void ByteReader::read_line(Text& line) {
+  line.clear();
+  line.assign(read_line_view());
+}
+
+void ByteReader::read_field(Text& field) {
+  field.clear();
+  field.assign(read_field_view());
+}
+
+// ---- ByteWriter -------------------------------------------------------------
 
 namespace {
-
-constexpr std::size_t kWriteBufferBytes = 128 * 1024;
-
-struct OpenFile {
-  int fd = -1;
-  bool writing = false;
-  Text name;  // as given, for the check of an output name already open
-  std::unique_ptr<ByteReader> reader;
-  std::unique_ptr<char[]> held;  // bytes written but not yet in the file
-  std::size_t held_bytes = 0;
-};
-
-std::array<std::unique_ptr<OpenFile>, kMaxFileNumber + 1> open_files;
-
-bool valid_number(FileNumber number) {
-  return number >= 1 && number <= kMaxFileNumber;
-}
-
-OpenFile* file_for(FileNumber number, bool writing) {
-  if (!valid_number(number)) fail(Failure::kBadFileNameOrNumber);
-  OpenFile* file = open_files[static_cast<std::size_t>(number)].get();
-  if (file == nullptr || file->writing != writing) {
-    fail(Failure::kBadFileNameOrNumber);
-  }
-  return file;
-}
 
 // Writes all of [data, data + size); false when the file system takes
 // fewer bytes (a short write is retried with the rest, so only a real
@@ -306,29 +315,53 @@ bool write_all(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-// Writes out the held bytes. They are given up when the write fails, so a
-// later close does not write them a second time.
-bool flush(OpenFile& file) {
-  const std::size_t size = file.held_bytes;
-  file.held_bytes = 0;
-  return size == 0 || write_all(file.fd, file.held.get(), size);
+}  // namespace
+
+ByteWriter::ByteWriter(int fd)
+    : fd_(fd), held_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {}
+
+bool ByteWriter::flush() {
+  const std::size_t size = held_bytes_;
+  held_bytes_ = 0;
+  return size == 0 || write_all(fd_, held_.get(), size);
 }
 
-// Adds `text` to the held bytes, writing them out first when it does not
-// fit; a text as large as the whole buffer goes straight to the file.
-void put(OpenFile& file, TextView text) {
-  if (text.size() > kWriteBufferBytes - file.held_bytes) {
-    if (!flush(file)) fail(Failure::kDiskFull);
-    if (text.size() >= kWriteBufferBytes) {
-      if (!write_all(file.fd, text.data(), text.size())) {
-        fail(Failure::kDiskFull);
-      }
-      return;
-    }
+// `text` does not fit beside the held bytes.
+void ByteWriter::put_slowly(TextView text) {
+  if (!flush()) fail(Failure::kDiskFull);
+  if (text.size() >= kBufferBytes) {
+    if (!write_all(fd_, text.data(), text.size())) fail(Failure::kDiskFull);
+    return;
   }
-  if (text.empty()) return;
-  std::memcpy(file.held.get() + file.held_bytes, text.data(), text.size());
-  file.held_bytes += text.size();
+  std::memcpy(held_.get(), text.data(), text.size());
+  held_bytes_ = text.size();
+}
+
+// ---- The table of open files ------------------------------------------------
+
+namespace {
+
+struct OpenFile {
+  int fd = -1;
+  bool writing = false;
+  Text name;  // as given, for the check of an output name already open
+  std::unique_ptr<ByteReader> reader;
+  std::unique_ptr<ByteWriter> writer;
+};
+
+std::array<std::unique_ptr<OpenFile>, kMaxFileNumber + 1> open_files;
+
+bool valid_number(FileNumber number) {
+  return number >= 1 && number <= kMaxFileNumber;
+}
+
+OpenFile* file_for(FileNumber number, bool writing) {
+  if (!valid_number(number)) fail(Failure::kBadFileNameOrNumber);
+  OpenFile* file = open_files[static_cast<std::size_t>(number)].get();
+  if (file == nullptr || file->writing != writing) {
+    fail(Failure::kBadFileNameOrNumber);
+  }
+  return file;
 }
 
 // Closes and frees `number`; false when held bytes or the close itself were
@@ -336,7 +369,7 @@ void put(OpenFile& file, TextView text) {
 bool close_number(std::size_t number) {
   std::unique_ptr<OpenFile> file = std::move(open_files[number]);
   if (file == nullptr) return true;
-  bool ok = !file->writing || flush(*file);
+  bool ok = !file->writing || file->writer->flush();
   // The descriptor is gone whatever close says (EINTR included); for a file
   // being written an error here can mean bytes that never reached it.
   if (::close(file->fd) != 0 && file->writing && errno != EINTR) ok = false;
@@ -464,7 +497,7 @@ void open_output(FileNumber number, TextView name) {
   file->fd = fd;
   file->writing = true;
   file->name = Text(name);
-  file->held = std::make_unique_for_overwrite<char[]>(kWriteBufferBytes);
+  file->writer = std::make_unique<ByteWriter>(fd);
   open_files[static_cast<std::size_t>(number)] = std::move(file);
 }
 
@@ -501,14 +534,28 @@ void read_field(FileNumber number, Text& field) {
   file_for(number, false)->reader->read_field(field);
 }
 
+TextView read_line_view(FileNumber number) {
+  return file_for(number, false)->reader->read_line_view();
+}
+
+TextView read_field_view(FileNumber number) {
+  return file_for(number, false)->reader->read_field_view();
+}
+
+ByteReader& input_reader(FileNumber number) {
+  return *file_for(number, false)->reader;
+}
+
+ByteWriter& output_writer(FileNumber number) {
+  return *file_for(number, true)->writer;
+}
+
 void write_text(FileNumber number, TextView text) {
-  put(*file_for(number, true), text);
+  output_writer(number).write_text(text);
 }
 
 void write_line(FileNumber number, TextView text) {
-  OpenFile& file = *file_for(number, true);
-  put(file, text);
-  put(file, TextView("\r\n", 2));
+  output_writer(number).write_line(text);
 }
 
 }  // namespace common

@@ -1,0 +1,78 @@
+// common/writer.h: the buffered byte writing under `write_text` and
+// `write_line`, and the writer the programs' hot loops write through.
+//
+// A writer holds bytes back and writes them out kBufferBytes at a time, so a
+// file takes its bytes in the order given, in few system calls.
+#pragma once
+#include <cstddef>
+#include <cstring>
+#include <memory>
+
+#include "common/texts.h"
+
+namespace common {
+
+class ByteWriter {
+ public:
+  // Bytes held back before they are written out.
+  static constexpr std::size_t kBufferBytes = 128 * 1024;
+
+  // Writes to the file open as descriptor `fd`, which the writer does not
+  // close.
+  explicit ByteWriter(int fd);
+
+  ByteWriter(const ByteWriter&) = delete;
+  ByteWriter& operator=(const ByteWriter&) = delete;
+
+  // The rules of `write_text` and `write_line` of common/texts.h: the held
+  // bytes are written out when `text` does not fit beside them, a text as
+  // large as the buffer goes straight to the file. Fails with kDiskFull
+  // when the file system takes fewer bytes than given.
+  void write_text(TextView text);
+  void write_line(TextView text);
+
+  // Writes out the held bytes; false when the file system takes fewer. They
+  // are given up either way, so a later flush does not write them twice.
+  [[nodiscard]] bool flush();
+
+ private:
+  void put_slowly(TextView text);
+
+  int fd_;
+  std::unique_ptr<char[]> held_;  // bytes written but not yet in the file
+  std::size_t held_bytes_ = 0;
+};
+
+// The writer of file `number`, for a loop that writes it many times: its
+// inline writes then skip the look-up of the number. Valid until the file
+// is closed. Fails with kBadFileNameOrNumber as the writes do when no file
+// is open for writing under `number`.
+[[nodiscard]] ByteWriter& output_writer(FileNumber number);
+
+// ---- Inline parts of the writer ---------------------------------------------
+
+inline void ByteWriter::write_text(TextView text) {
+  if (text.size() > kBufferBytes - held_bytes_) {
+    put_slowly(text);
+    return;
+  }
+  if (!text.empty()) std::memcpy(&held_[held_bytes_], text.data(), text.size());
+  held_bytes_ += text.size();
+}
+
+// The line and its CR LF in one copy when both fit; otherwise as two texts,
+// so the buffer is written out at the same byte as by two write_text.
+inline void ByteWriter::write_line(TextView text) {
+  if (text.size() + 2 > kBufferBytes - held_bytes_) {
+    write_text(text);
+    write_text(TextView("\r\n", 2));
+    return;
+  }
+  char* const to = &held_[held_bytes_];
+  if (!text.empty()) std::memcpy(to, text.data(), text.size());
+  to[text.size()] = '\r';
+  to[text.size() + 1] = '\n';
+  held_bytes_ += text.size() + 2;
+}
+
+}  // namespace common
