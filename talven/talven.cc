@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/reader.h"
 #include "common/failure.h"
 #include "common/texts.h"
+#include "common/writer.h"
 
 namespace talven {
 
@@ -36,25 +38,31 @@ struct ViewTable {
 constexpr std::size_t kEntryHead = 3;  // the letter and the length
 
 // A multiply-and-fold hash taken 8 bytes at a time: a byte-wise hash of
-// every name line cost more than the line read itself.
+// every name line cost more than the line read itself. A text of 8 bytes or
+// more ends with its last 8 bytes, which may overlap the word before; only
+// shorter texts are gathered byte by byte.
 std::uint64_t hash_of(TextView text) {
   constexpr std::uint64_t kFactor = 0x9E3779B97F4A7C15u;
-  std::uint64_t hash = text.size() * kFactor;
-  const char* at = text.data();
-  std::size_t left = text.size();
-  for (; left >= 8; left -= 8, at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, at, 8);
+  const auto mix = [](std::uint64_t hash, std::uint64_t word) {
     hash = (hash ^ word) * kFactor;
-    hash ^= hash >> 32;
-  }
-  // The last bytes are gathered in a register: a short memcpy into the word
-  // stalls on its read back.
+    return hash ^ (hash >> 32);
+  };
+  std::uint64_t hash = text.size() * kFactor;
+  const char* const at = text.data();
+  const std::size_t size = text.size();
   std::uint64_t word = 0;
-  for (std::size_t i = 0; i < left; ++i) {
-    word |= std::uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
+  if (size >= 8) {
+    for (std::size_t i = 0; i + 8 < size; i += 8) {
+      std::memcpy(&word, at + i, 8);
+      hash = mix(hash, word);
+    }
+    std::memcpy(&word, at + size - 8, 8);
+  } else {
+    for (std::size_t i = 0; i < size; ++i) {
+      word |= std::uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
+    }
   }
-  hash = (hash ^ word) * kFactor;
+  hash = mix(hash, word);
   return hash ^ (hash >> 29);
 }
 
@@ -83,12 +91,6 @@ std::size_t place_of(const ViewTable& table, TextView base,
     at = (at + 1) & mask;
   }
   return at;
-}
-
-// Asks for the memory of the first place for `hash` ahead of its search.
-void prefetch_place(const ViewTable& table, std::uint64_t hash) {
-  __builtin_prefetch(
-      &table.tags[static_cast<std::size_t>(hash) & (table.tags.size() - 1)]);
 }
 
 // The letter of the entry for `base`, whose hash is `hash`, or nullptr when
@@ -132,13 +134,13 @@ void add_entry(ViewTable& table, TextView base, std::uint64_t hash,
 }
 
 // The name line without its view letter: its first (length - 5) characters
-// and its last 4, built in one reused buffer. Called only after the view
-// letter was taken, so the name has at least 5 characters and nothing here
-// can fail.
-void take_base_name(const Text& name, Text& base_name) {
+// and its last 4, built in one reused buffer. Called only for a name of at
+// least 5 characters; the join of the two parts cannot fail, as they are
+// shorter than the name.
+void take_base_name(TextView name, Text& base_name) {
   const std::size_t length = name.size();
-  base_name.assign(name, 0, length - 5);
-  base_name.append(name, length - 4, 4);
+  base_name.assign(name.substr(0, length - 5));
+  base_name.append(name.substr(length - 4));
 }
 
 }  // namespace
@@ -146,60 +148,65 @@ void take_base_name(const Text& name, Text& base_name) {
 void run() {
   const Text version = "2.0";
   ViewTable table;
-  Text name_line;
-  Text mark_line;
-  Text view_letter;
   Text base_name;
-  Text view_digit;
 
   print_line("");
   print_text("TALVEN  Version ");
   print_line(version);
 
   open_input(1, "orient.txt");
+  ByteReader* orient = &input_reader(1);
+
+  // Lines are looked at where the reader holds them (a view lasts until the
+  // next read): a copy of every line cost more than the rest of the loop.
 
   // Pass 1: the view table. The mark line is read for every name line, so
   // an odd number of lines fails here, before orientm.txt is touched.
-  while (!at_end(1)) {
-    read_line(1, name_line);
-    // A name line of 4 characters or fewer has no view letter position and
-    // fails with "Illegal function call".
-    view_letter = middle_part(
-        name_line, static_cast<std::int16_t>(text_length(name_line) - 4), 1);
-    take_base_name(name_line, base_name);
-    if (compare_texts(view_letter, "m") >= 0 &&
-        compare_texts(view_letter, "u") <= 0) {
+  while (!orient->at_end()) {
+    const TextView name_line = orient->read_line_view();
+    // The view letter stands at position length - 4; a name line of 4
+    // characters or fewer has no such position, and taking the letter
+    // there fails as middle_part does.
+    const std::size_t length = name_line.size();
+    if (length < 5) fail(Failure::kIllegalFunctionCall);
+    const char view_letter = name_line[length - 5];
+    // Exactly the bytes "m" to "u": the base name is needed only then.
+    if (view_letter >= 'm' && view_letter <= 'u') {
+      take_base_name(name_line, base_name);
       const std::uint64_t hash = hash_of(base_name);
       char* const letter = find_letter(table, base_name, hash);
       if (letter == nullptr) {
-        add_entry(table, base_name, hash, view_letter[0]);
-      } else if (compare_texts(view_letter, TextView(letter, 1)) > 0) {
-        *letter = view_letter[0];
+        add_entry(table, base_name, hash, view_letter);
+      } else if (view_letter > *letter) {
+        *letter = view_letter;
       }
     }
-    read_line(1, mark_line);
+    (void)orient->read_line_view();  // the mark line
   }
   close_file(1);
 
   // Pass 2: the marked listing.
   open_input(1, "orient.txt");
   open_output(2, "orientm.txt");
-  while (!at_end(1)) {
-    read_line(1, name_line);
-    write_line(2, name_line);
-    // The search cannot fail, so it waits for the mark line: the wait for
-    // the table's memory then overlaps the read.
-    const std::uint64_t hash = hash_of(name_line);
-    prefetch_place(table, hash);
-    read_line(1, mark_line);
-    const char* const letter = find_letter(table, name_line, hash);
-    if (letter != nullptr) {
-      view_digit = char_text(static_cast<std::int16_t>(
-          char_code(TextView(letter, 1)) - char_code("m") + char_code("1")));
-    } else {
-      view_digit = "0";
+  orient = &input_reader(1);
+  ByteWriter& marked = output_writer(2);
+  while (!orient->at_end()) {
+    const TextView name_line = orient->read_line_view();
+    marked.write_line(name_line);
+    // "1" for the letter "m" up to "9" for "u"; "0" without an entry. The
+    // search cannot fail, so it is made while the name line is at hand.
+    const char* const letter =
+        find_letter(table, name_line, hash_of(name_line));
+    const char view_digit =
+        letter == nullptr ? '0' : static_cast<char>(*letter - 'm' + '1');
+    const TextView mark_line = orient->read_line_view();
+    // The mark line joined with the digit, written as two pieces of one
+    // line; the join fails beyond the longest text.
+    if (mark_line.size() >= static_cast<std::size_t>(kMaxTextBytes)) {
+      fail(Failure::kIllegalFunctionCall);
     }
-    write_line(2, join(mark_line, view_digit));
+    marked.write_text(mark_line);
+    marked.write_line(TextView(&view_digit, 1));
   }
 
   close_all();
