@@ -13,22 +13,13 @@
 #include "common/failure.h"
 #include "common/reader.h"
 #include "common/texts.h"
+#include "common/test_support.h"
 
 namespace common {
 namespace {
 
 using std::string_literals::operator""s;
 using std::string_view_literals::operator""sv;
-
-template <typename Operation>
-std::optional<Failure> failure_of(Operation operation) {
-  try {
-    operation();
-  } catch (const Stop& stop) {
-    return stop.kind;
-  }
-  return std::nullopt;
-}
 
 // A fresh folder under the test temp folder, removed with all it holds.
 class TempFolder {

@@ -13,19 +13,10 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "common/test_support.h"
 
 namespace common {
 namespace {
-
-template <typename Operation>
-std::optional<Failure> failure_of(Operation operation) {
-  try {
-    operation();
-  } catch (const Stop& stop) {
-    return stop.kind;
-  }
-  return std::nullopt;
-}
 
 // Values compare bit for bit, so that -0 and +0 differ.
 ::testing::AssertionResult same_double(double expected, double actual) {

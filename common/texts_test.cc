@@ -6,21 +6,12 @@
 #include <optional>
 
 #include "common/failure.h"
+#include "common/test_support.h"
 
 namespace common {
 namespace {
 
 using std::string_view_literals::operator""sv;
-
-template <typename Operation>
-std::optional<Failure> failure_of(Operation operation) {
-  try {
-    operation();
-  } catch (const Stop& stop) {
-    return stop.kind;
-  }
-  return std::nullopt;
-}
 
 TEST(TextLength, CountsEveryByte) {
   EXPECT_EQ(0, text_length(""));
