@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "common/failure.h"
 
@@ -507,9 +508,12 @@ double parse_number(TextView text) {
 }
 
 Real store_real(Extended value) {
-  if (std::isnan(value)) fail(Failure::kOverflow);
   const auto stored = static_cast<Real>(value);
-  if (std::isinf(stored)) fail(Failure::kOverflow);
+  // One test for a NaN (which stays one) and for a value beyond the
+  // largest real (which becomes an infinity).
+  if (!(std::fabs(stored) <= std::numeric_limits<Real>::max())) {
+    fail(Failure::kOverflow);
+  }
   return stored;
 }
 
@@ -520,15 +524,27 @@ Extended checked(Extended result) {
   return result;
 }
 
-// Nearest whole value, ties to even, by our own steps: nearbyint would
-// follow whatever rounding mode the process happens to have.
-Extended round_half_even(Extended value) {
-  if (std::isnan(value)) fail(Failure::kOverflow);
-  const Extended below = std::floor(value);
-  const Extended fraction = value - below;  // exact
-  if (fraction > 0.5L) return below + 1;
-  if (fraction < 0.5L) return below;
-  return std::fmod(below, 2.0L) == 0 ? below : below + 1;
+// The nearest whole number to `value`, ties to even, by our own steps
+// (nearbyint would follow whatever rounding mode the process happens to
+// have), when it lies in [lowest, highest]; kOverflow otherwise and for
+// a NaN. floorl and fmodl cost more than all the rest of a conversion, and
+// so does the x87's own conversion to an integer, which switches its control
+// word: the whole part is taken from the value rounded to a double, which
+// leaves it less than 1 away, and the rest is exact at 64 bits.
+std::int64_t round_whole(Extended value, std::int64_t lowest,
+                         std::int64_t highest) {
+  // Far beyond both ranges; also false for a NaN.
+  if (!(value > -0x1p62L && value < 0x1p62L)) fail(Failure::kOverflow);
+  auto whole = static_cast<std::int64_t>(static_cast<double>(value));
+  const Extended fraction = value - static_cast<Extended>(whole);
+  const bool odd = (whole & 1) != 0;
+  if (fraction > 0.5L || (fraction == 0.5L && odd)) {
+    ++whole;
+  } else if (fraction < -0.5L || (fraction == -0.5L && odd)) {
+    --whole;
+  }
+  if (whole < lowest || whole > highest) fail(Failure::kOverflow);
+  return whole;
 }
 
 }  // namespace
@@ -557,17 +573,12 @@ Extended floor_real(Extended value) {
 }
 
 Whole to_whole(Extended value) {
-  const Extended rounded = round_half_even(value);
-  if (rounded < -32768.0L || rounded > 32767.0L) fail(Failure::kOverflow);
-  return static_cast<Whole>(rounded);
+  return static_cast<Whole>(round_whole(value, -32768, 32767));
 }
 
 LongWhole to_long(Extended value) {
-  const Extended rounded = round_half_even(value);
-  if (rounded < -2147483648.0L || rounded > 2147483647.0L) {
-    fail(Failure::kOverflow);
-  }
-  return static_cast<LongWhole>(rounded);
+  return static_cast<LongWhole>(
+      round_whole(value, -2147483648LL, 2147483647LL));
 }
 
 Real read_number_field(FileNumber number) {
