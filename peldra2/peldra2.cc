@@ -1,20 +1,51 @@
 #include "peldra2/peldra2.h"
 
+#include <cstddef>
+
 #include "common/console.h"
 #include "common/numbers.h"
+#include "common/reader.h"
 #include "common/texts.h"
+#include "common/writer.h"
 
 namespace peldra2 {
 
 using namespace common;
 
+namespace {
+
+char lowered(char byte) {
+  return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : byte;
+}
+
+// True when `text` lowered (A to Z only) is `lower`, of the same length.
+bool is_lowered(TextView text, TextView lower) {
+  for (std::size_t i = 0; i < lower.size(); ++i) {
+    if (lowered(text[i]) != lower[i]) return false;
+  }
+  return true;
+}
+
+// `text` lowered into `out`. Every byte is stored, through plain pointers,
+// so that the compiler makes the loop sixteen bytes a step.
+void lower_into(TextView text, Text& out) {
+  out.resize(text.size());
+  char* const to = out.data();
+  const char* const from = text.data();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    to[i] = lowered(from[i]);
+  }
+}
+
+}  // namespace
+
 void run() {
   const Text version = "1.1";
-  Text line;              // the listing line being examined, cleaned in place
+  Text line;              // the name written, lowered
   Real width = 0;         // from character 14 of a size line
   Real height_place = 0;  // where the height begins: 19 to 23
   Real height = 0;
-  Text mark;  // byte 163 for landscape, "%" otherwise
+  char mark = '%';  // byte 163 for landscape, "%" otherwise
 
   print_line("");
   print_text("PELDRA2  Version ");
@@ -22,53 +53,52 @@ void run() {
 
   open_input(1, "picdata.txt");
   open_output(2, "orient.txt");
+  ByteReader& listing = input_reader(1);
+  ByteWriter& orient = output_writer(2);
 
-  while (!at_end(1)) {
-    read_line(1, line);
+  // The part of the line from position `start` on; empty past its end.
+  const auto from_position = [](TextView text, std::size_t start) {
+    return start > text.size() ? TextView() : text.substr(start - 1);
+  };
 
-    // The line is cleaned in place and examined through views: a copy of
-    // every line, or of its parts, cost more than reading it. Only the
-    // blank (byte 32) is stripped; a tab ends the strip. Only A to Z are
-    // lowered.
-    while (!line.empty() && line.back() == ' ') {
-      line.pop_back();
+  while (!listing.at_end()) {
+    // The line is looked at where the reader holds it, without its trailing
+    // blanks (byte 32 only; a tab ends the strip). Rather than the whole
+    // line, only what is compared and the name written are lowered (A to Z
+    // only): most lines are neither name lines nor size lines, and a copy
+    // of every line cost more than reading it.
+    TextView view = listing.read_line_view();
+    while (!view.empty() && view.back() == ' ') {
+      view.remove_suffix(1);
     }
-    for (char& byte : line) {
-      if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte + 32);
-    }
-    const TextView view = line;
 
-    if (view.ends_with(".jpg")) {
+    if (view.size() >= 4 && is_lowered(view.substr(view.size() - 4), ".jpg")) {
       // The first five characters are dropped unseen; a line of five or
       // fewer gives the empty name line.
-      write_line(2, view.substr(view.size() < 5 ? view.size() : 5));
+      lower_into(from_position(view, 6), line);
+      orient.write_line(line);
       continue;
     }
 
-    if (view.starts_with("jpeg image is")) {
+    if (view.size() >= 13 && is_lowered(view.substr(0, 13), "jpeg image is")) {
+      // The number parse takes letters whatever their case, so the numbers
+      // are parsed from the line as read.
       width = store_real(
-          static_cast<Extended>(parse_number(middle_part(view, 14))));
+          static_cast<Extended>(parse_number(from_position(view, 14))));
       // The height is taken three characters after the width's last digit,
-      // found from the width's value, not from how it is written.
-      if (width < 10) {
-        height_place = 19;
-      } else if (width < 100) {
-        height_place = 20;
-      } else if (width < 1000) {
-        height_place = 21;
-      } else if (width < 10000) {
-        height_place = 22;
-      } else {
-        height_place = 23;
-      }
-      height = store_real(static_cast<Extended>(parse_number(
-          middle_part(view, to_whole(static_cast<Extended>(height_place))))));
-      if (width > height) {
-        mark = char_text(163);
-      } else {
-        mark = Text("%");  // a literal here trips a false -Wrestrict in g++ 12
-      }
-      write_line(2, mark);
+      // found from the width's value, not from how it is written: 19 below
+      // 10, 20 below 100, 21 below 1000, 22 below 10000, else 23. Counted
+      // rather than chosen by a chain of tests, whose branches the varying
+      // widths kept mispredicting.
+      height_place = static_cast<Real>(19 + (width >= 10) + (width >= 100) +
+                                       (width >= 1000) + (width >= 10000));
+      const auto height_start = static_cast<std::size_t>(
+          to_whole(static_cast<Extended>(height_place)));
+      height = store_real(static_cast<Extended>(
+          parse_number(from_position(view, height_start))));
+      // Byte 163 for landscape, "%" otherwise.
+      mark = width > height ? '\xa3' : '%';
+      orient.write_line(TextView(&mark, 1));
     }
   }
 
