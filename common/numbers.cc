@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "common/failure.h"
+#include "common/reader.h"
 
 namespace common {
 namespace {
@@ -339,7 +341,31 @@ struct Digits {
   int exponent;
 };
 
-Digits significant_digits(Real value) {
+struct Digits16 {
+  std::uint64_t digits;
+  int exponent;
+};
+
+// The value of a non-zero finite real to 16 digits, half up at the 17th,
+// as D * 10^exponent with D of 16 digits.
+Digits16 first_16_digits(Real value) {
+  // Whole values below 2^53 have at most 16 digits, all exact in 64 bits:
+  // the coordinates of a map line are such, and the expansion through a
+  // big number took most of the time of their number texts.
+  const Real magnitude = std::fabs(value);
+  if (magnitude < 0x1p53f) {
+    const auto whole = static_cast<std::uint64_t>(magnitude);
+    if (static_cast<Real>(whole) == magnitude) {
+      int count = 1;
+      for (std::uint64_t rest = whole / 10; rest != 0; rest /= 10)
+        ++count;
+      std::uint64_t first16 = whole;
+      for (int i = count; i < 16; ++i)
+        first16 *= 10;
+      return {first16, count - 16};
+    }
+  }
+
   int binary_exponent;
   const Real fraction = std::frexp(std::fabs(value), &binary_exponent);
   // The value is significand * 2^binary_exponent, the significand whole.
@@ -389,6 +415,12 @@ Digits significant_digits(Real value) {
     first16 /= 10;
     ++exponent;
   }
+  return {first16, exponent};
+}
+
+Digits significant_digits(Real value) {
+  const auto [first16, sixteen_exponent] = first_16_digits(value);
+  int exponent = sixteen_exponent;
 
   // Seven digits, half up at the 8th of the 16; dropping trailing zeros
   // between the two roundings changes nothing, so it happens once, after.
@@ -406,9 +438,67 @@ Digits significant_digits(Real value) {
   return {seven, exponent};
 }
 
+// The common numbers of drawings and listings, in one pass: leading blanks,
+// tabs and LFs, a sign right before the digits, at most 18 significant
+// digits with at most one point among them, and then, after any ignored
+// bytes, the end of the text or a byte that can neither go on with the
+// number nor be an exponent letter or a type mark. nullopt for everything
+// else, which the full parse takes; for these it gives the same value and
+// length. The full parse cost some 140 instructions for a group code.
+std::optional<ParsedNumber> parse_plain_decimal(TextView text) {
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  while (i < size && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) {
+    ++i;
+  }
+  const std::size_t start = i;
+  bool negative = false;
+  if (i < size && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  std::uint64_t mantissa = 0;
+  int significant = 0;
+  int scale = 0;
+  bool digits = false;
+  bool point = false;
+  for (; i < size; ++i) {
+    const char byte = text[i];
+    if (is_digit(byte)) {
+      digits = true;
+      if (mantissa != 0 || byte != '0') {
+        if (significant == kSignificantDigits) return std::nullopt;
+        mantissa = mantissa * 10 + static_cast<unsigned>(byte - '0');
+        ++significant;
+      }
+      if (point) --scale;
+    } else if (byte == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!digits) return std::nullopt;
+  while (i < size && is_ignored_in_number(text[i]))
+    ++i;
+  if (i - start >= kParseWindow) return std::nullopt;
+  if (i < size) {
+    const char next = upper(text[i]);
+    if (is_digit(next) || next == '.' || next == 'E' || next == 'D' ||
+        is_type_mark(next)) {
+      return std::nullopt;
+    }
+  }
+  const double value =
+      mantissa == 0 ? 0.0
+                    : scale_decimal(mantissa, significant, scale, negative);
+  return ParsedNumber{value, i};
+}
+
 }  // namespace
 
 ParsedNumber parse_number_prefix(TextView text) {
+  if (const auto plain = parse_plain_decimal(text)) return *plain;
   std::size_t i = 0;
   while (i < text.size() &&
          (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) {
@@ -582,9 +672,8 @@ LongWhole to_long(Extended value) {
 }
 
 Real read_number_field(FileNumber number) {
-  Text field;
-  read_field(number, field);
-  return store_real(static_cast<Extended>(parse_number(field)));
+  return store_real(
+      static_cast<Extended>(parse_number(read_field_view(number))));
 }
 
 Text whole_number_text(Whole value) {

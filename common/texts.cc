@@ -91,10 +91,18 @@ Text join(TextView first, TextView second) {
 }
 
 int compare_texts(TextView first, TextView second) {
-  // memcmp orders bytes as unsigned values, which is the order wanted;
-  // equal leading bytes leave the shorter text first.
+  // Bytes compare as unsigned values; equal leading bytes leave the shorter
+  // text first. The programs compare short texts ("EOF", "POINT", one
+  // letter) millions of times, and a call of memcmp for a few bytes cost
+  // several times a loop over them.
   const std::size_t common_bytes = std::min(first.size(), second.size());
-  if (common_bytes != 0) {
+  if (common_bytes <= 16) {
+    for (std::size_t i = 0; i < common_bytes; ++i) {
+      const auto a = static_cast<unsigned char>(first[i]);
+      const auto b = static_cast<unsigned char>(second[i]);
+      if (a != b) return a < b ? -1 : 1;
+    }
+  } else {
     const int order = std::memcmp(first.data(), second.data(), common_bytes);
     if (order != 0) return order < 0 ? -1 : 1;
   }
