@@ -63,7 +63,7 @@ ByteReader::ByteReader(int fd)
       limit_(nullptr),
       block_(nullptr),
       fd_(fd),
-      buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {
+      buffer_(std::make_unique_for_overwrite<char[]>(2 * kBufferBytes)) {
   next_ = limit_ = buffer_.get();
   load_block(next_);
 }
@@ -71,9 +71,13 @@ ByteReader::ByteReader(int fd)
 bool ByteReader::refill() {
   if (fd_ < 0) return false;
   for (;;) {
-    const ssize_t got = ::read(fd_, buffer_.get(), kBufferBytes);
+    // The halves take turns, so the one that holds the last line read
+    // stays as it is while at_end reads on.
+    char* const into = buffer_.get() + (in_second_half_ ? 0 : kBufferBytes);
+    const ssize_t got = ::read(fd_, into, kBufferBytes);
     if (got > 0) {
-      next_ = buffer_.get();
+      in_second_half_ = !in_second_half_;
+      next_ = into;
       limit_ = next_ + got;
       load_block(next_);  // the bytes of the block are new
       return true;

@@ -672,8 +672,18 @@ LongWhole to_long(Extended value) {
 }
 
 Real read_number_field(FileNumber number) {
-  return store_real(
-      static_cast<Extended>(parse_number(read_field_view(number))));
+  const TextView field = read_field_view(number);
+  // A field of one to four digits, as the group codes of a drawing are, is
+  // the whole number they spell, as the parse would find.
+  if (!field.empty() && field.size() <= 4) {
+    int whole = 0;
+    std::size_t i = 0;
+    for (; i < field.size() && is_digit(field[i]); ++i) {
+      whole = whole * 10 + (field[i] - '0');
+    }
+    if (i == field.size()) return static_cast<Real>(whole);
+  }
+  return store_real(static_cast<Extended>(parse_number(field)));
 }
 
 Text whole_number_text(Whole value) {
@@ -694,6 +704,18 @@ Text number_text(Real value) {
   if (value == 0) {  // -0 too
     *out++ = '0';
     return Text(text, static_cast<std::size_t>(out - text));
+  }
+  // A whole value of at most 7 digits is written as its digits: its 7
+  // significant digits are exact, and the plain form holds them all. Pixel
+  // coordinates are such, and the rounding steps below cost several times
+  // this.
+  const Real size = std::fabs(value);
+  if (size <= 9999999.0f) {
+    const auto whole = static_cast<std::uint32_t>(size);
+    if (static_cast<Real>(whole) == size) {
+      out = append_digits(out, whole);
+      return Text(text, static_cast<std::size_t>(out - text));
+    }
   }
   const Digits d = significant_digits(value);
   char digits[8] = {};

@@ -26,7 +26,7 @@ class ByteReader {
   // used; nothing is copied and nothing refills.
   explicit ByteReader(TextView bytes);
 
-  // Reads the file open as descriptor `fd` through a buffer of kBufferBytes.
+  // Reads the file open as descriptor `fd`, kBufferBytes per system call.
   // The reader does not close `fd`. A refused read fails with kAccessError.
   explicit ByteReader(int fd);
 
@@ -44,8 +44,8 @@ class ByteReader {
 
   // The same reads, giving a view of the line or field instead of a copy:
   // of the reader's buffer when the bytes stand there as they are, else of
-  // a text the reader keeps. The view is valid until the next call on this
-  // reader (at_end included) and no longer than the reader.
+  // a text the reader keeps. The view is valid until the next read of a
+  // line or a field (at_end leaves it valid) and no longer than the reader.
   [[nodiscard]] TextView read_line_view();
   [[nodiscard]] TextView read_field_view();
 
@@ -79,13 +79,15 @@ class ByteReader {
   std::uint64_t block_low_ = 0;
   int fd_ = -1;
   bool ended_ = false;
-  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> buffer_;  // two halves of kBufferBytes
+  bool in_second_half_ = true;      // the first read goes to the first
   Text assembled_;  // a line or field the views cannot point at in place
 };
 
 // `read_line` and `read_field` of common/texts.h as views, for loops that
-// only look at what they read: valid until the next operation on file
-// `number` (at_end included) or its closing. Same failures.
+// only look at what they read: valid until the next read of a line or a
+// field of file `number` (at_end leaves it valid) or its closing. Same
+// failures.
 [[nodiscard]] TextView read_line_view(FileNumber number);
 [[nodiscard]] TextView read_field_view(FileNumber number);
 
