@@ -49,6 +49,13 @@ class ByteReader {
   [[nodiscard]] TextView read_line_view();
   [[nodiscard]] TextView read_field_view();
 
+  // The bytes read from the source but not yet handed out, for a look ahead
+  // that decides nothing (what to ask the memory for early): the next read
+  // may take them otherwise, or read on from the file. Valid as a view is.
+  [[nodiscard]] TextView buffered() const {
+    return TextView(next_, static_cast<std::size_t>(limit_ - next_));
+  }
+
  private:
   // True when a byte other than 26 is at next_, refilling the buffer when
   // it is used up; false at the end of the data.

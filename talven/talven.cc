@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/console.h"
-#include "common/reader.h"
 #include "common/failure.h"
+#include "common/reader.h"
 #include "common/texts.h"
 #include "common/writer.h"
 
@@ -91,6 +91,20 @@ std::size_t place_of(const ViewTable& table, TextView base,
     at = (at + 1) & mask;
   }
   return at;
+}
+
+// Asks for the memory where the search for the next name line will look,
+// found in the bytes the reader holds ahead: most searches end in a place
+// far from the last, and a wait for its memory took a third of the second
+// pass. Only a hint: the line read decides what the next name line is.
+void prefetch_next_name(const ViewTable& table, TextView ahead) {
+  const std::size_t end = ahead.substr(0, 256).find('\r');
+  if (end == TextView::npos) return;
+  const std::size_t home =
+      static_cast<std::size_t>(hash_of(ahead.substr(0, end))) &
+      (table.tags.size() - 1);
+  __builtin_prefetch(&table.tags[home]);
+  __builtin_prefetch(&table.offsets[home]);
 }
 
 // The letter of the entry for `base`, whose hash is `hash`, or nullptr when
@@ -207,6 +221,7 @@ void run() {
     }
     marked.write_text(mark_line);
     marked.write_line(TextView(&view_digit, 1));
+    prefetch_next_name(table, orient->buffered());
   }
 
   close_all();
