@@ -93,18 +93,25 @@ std::size_t place_of(const ViewTable& table, TextView base,
   return at;
 }
 
-// Asks for the memory where the search for the next name line will look,
-// found in the bytes the reader holds ahead: most searches end in a place
-// far from the last, and a wait for its memory took a third of the second
-// pass. Only a hint: the line read decides what the next name line is.
-void prefetch_next_name(const ViewTable& table, TextView ahead) {
+// The next name line as the bytes the reader holds ahead show it, with its
+// hash, and the memory where its search will look asked for: most searches
+// end far from the last, and waiting for that memory cost an eighth of the
+// run. Only a hint: the line read decides what the next name line is, and
+// the hash is used again only for the very bytes it was taken of.
+struct NameAhead {
+  TextView line;
+  std::uint64_t hash = 0;
+};
+
+NameAhead prefetch_next_name(const ViewTable& table, TextView ahead) {
   const std::size_t end = ahead.substr(0, 256).find('\r');
-  if (end == TextView::npos) return;
+  if (end == TextView::npos) return {};
+  const NameAhead next{ahead.substr(0, end), hash_of(ahead.substr(0, end))};
   const std::size_t home =
-      static_cast<std::size_t>(hash_of(ahead.substr(0, end))) &
-      (table.tags.size() - 1);
+      static_cast<std::size_t>(next.hash) & (table.tags.size() - 1);
   __builtin_prefetch(&table.tags[home]);
   __builtin_prefetch(&table.offsets[home]);
+  return next;
 }
 
 // The letter of the entry for `base`, whose hash is `hash`, or nullptr when
@@ -204,13 +211,16 @@ void run() {
   open_output(2, "orientm.txt");
   orient = &input_reader(1);
   ByteWriter& marked = output_writer(2);
+  NameAhead ahead;
   while (!orient->at_end()) {
     const TextView name_line = orient->read_line_view();
     marked.write_line(name_line);
     // "1" for the letter "m" up to "9" for "u"; "0" without an entry. The
     // search cannot fail, so it is made while the name line is at hand.
-    const char* const letter =
-        find_letter(table, name_line, hash_of(name_line));
+    const bool seen_ahead = name_line.data() == ahead.line.data() &&
+                            name_line.size() == ahead.line.size();
+    const char* const letter = find_letter(
+        table, name_line, seen_ahead ? ahead.hash : hash_of(name_line));
     const char view_digit =
         letter == nullptr ? '0' : static_cast<char>(*letter - 'm' + '1');
     const TextView mark_line = orient->read_line_view();
@@ -221,7 +231,7 @@ void run() {
     }
     marked.write_text(mark_line);
     marked.write_line(TextView(&view_digit, 1));
-    prefetch_next_name(table, orient->buffered());
+    ahead = prefetch_next_name(table, orient->buffered());
   }
 
   close_all();
