@@ -8,6 +8,7 @@
 #include "common/prompts.h"
 #include "common/reader.h"
 #include "common/texts.h"
+#include "common/writer.h"
 
 namespace tovriga {
 
@@ -17,6 +18,10 @@ namespace {
 
 constexpr FileNumber kDrawing = 1;
 constexpr FileNumber kMap = 2;
+
+char lowered(char byte) {
+  return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : byte;
+}
 
 // Reads the next group pair of the drawing: the code line as a numeric field
 // (blanks before the number skipped, so "  0", "0" and "0.0" all give 0) and
@@ -107,39 +112,46 @@ void run() {
 
   // A coordinate as written into coords: the number text without its sign
   // place for a value at or above 0, the whole text (with its "-") below 0.
-  const auto coordinate = [](Real value) {
+  const auto append_coordinate = [](Text& out, Real value) {
     const Text text = number_text(value);
-    return value < 0 ? text : middle_part(text, 2);
+    out.append(text, value < 0 ? 0 : 1);
   };
 
   // An attribute value with & < > and the double quote written as
   // references; in a link also the bytes that would change which page it
   // names (0 to 31, 127, # % ? \) written as % and two hexadecimal digits.
-  // Every other byte, 128 to 255 included, stays as it is.
-  const auto attribute = [](TextView value, bool is_link) {
+  // Every other byte, 128 to 255 included, stays as it is. Appended to
+  // `out` in runs between the bytes written otherwise: a byte at a time
+  // cost more than the rest of the line.
+  const auto append_attribute = [](Text& out, TextView value, bool is_link) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    Text out;
-    out.reserve(value.size());
-    for (const char c : value) {
-      const auto byte = static_cast<unsigned char>(c);
+    std::size_t run = 0;  // where the bytes not yet appended begin
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(value[i]);
+      const char* reference = nullptr;
       if (byte == '&') {
-        out += "&amp;";
+        reference = "&amp;";
       } else if (byte == '<') {
-        out += "&lt;";
+        reference = "&lt;";
       } else if (byte == '>') {
-        out += "&gt;";
+        reference = "&gt;";
       } else if (byte == '"') {
-        out += "&quot;";
-      } else if (is_link && (byte < 32 || byte == 127 || byte == '#' ||
-                             byte == '%' || byte == '?' || byte == '\\')) {
+        reference = "&quot;";
+      } else if (!(is_link && (byte < 32 || byte == 127 || byte == '#' ||
+                               byte == '%' || byte == '?' || byte == '\\'))) {
+        continue;
+      }
+      out.append(value.substr(run, i - run));
+      run = i + 1;
+      if (reference != nullptr) {
+        out += reference;
+      } else {
         out += '%';
         out += kHex[byte >> 4];
         out += kHex[byte & 15];
-      } else {
-        out += c;
       }
     }
-    return out;
+    out.append(value.substr(run));
   };
 
   clear_screen();
@@ -215,6 +227,7 @@ void run() {
   open_input(kDrawing, drawing_name);
   map_name = join(join(join(data_path, "map"), area), ".txt");
   open_output(kMap, map_name);
+  ByteWriter& map = output_writer(kMap);
 
   // Pass 2: one map line per TEXT entity whose label holds a grave number.
   scan_entities(
@@ -295,8 +308,9 @@ void run() {
 
         // The last character of the label, whatever stands between it and
         // the number, is the suffix when it sorts at or after "a".
-        suffix = lower_case(right_part(label, 1));
-        if (compare_texts(suffix, "a") < 0) suffix = "";
+        suffix.clear();
+        const char last = lowered(label.back());
+        if (static_cast<unsigned char>(last) >= 'a') suffix += last;
         // The area and the part before the number, lower-cased; the number
         // padded to `digits` (at most eight zeros in front); the suffix.
         identifier = lower_case(join(
@@ -312,27 +326,28 @@ void run() {
 
         line = "<area coords=";
         line += quote;
-        write_text(kMap, line);
-        line = coordinate(left);
+        map.write_text(line);
+        line.clear();
+        append_coordinate(line, left);
         line += ",";
-        line += coordinate(top);
+        append_coordinate(line, top);
         line += ",";
-        line += coordinate(right);
+        append_coordinate(line, right);
         line += ",";
-        line += coordinate(bottom);
+        append_coordinate(line, bottom);
         line += quote;
-        write_text(kMap, line);
+        map.write_text(line);
         line = " href=";
         line += quote;
-        line += attribute(link, true);
+        append_attribute(line, link, true);
         line += quote;
-        write_text(kMap, line);
+        map.write_text(line);
         line = " alt=";
         line += quote;
-        line += attribute(alt_text, false);
+        append_attribute(line, alt_text, false);
         line += quote;
         line += ">";
-        write_line(kMap, line);
+        map.write_line(line);
       });
 
   close_all();
