@@ -221,30 +221,36 @@ Extended scale_exactly(std::uint64_t mantissa, int exponent) {
                            -shifts - j);
 }
 
-// `mantissa` (non-zero, of `digits` digits, at most 18) * 10^`exponent`,
-// computed with a 64-bit significand and rounded to double. Fails with
-// kOverflow beyond the largest double.
-double scale_decimal(std::uint64_t mantissa, int digits, int exponent,
-                     bool negative) {
-  Extended value;
+// `mantissa` (non-zero, below 10^18) * 10^`exponent` for an exponent of -27
+// to 27, computed with a 64-bit significand and rounded to double.
+double scale_by_exact_power(std::uint64_t mantissa, int exponent,
+                            bool negative) {
   if (exponent == 0) {
     // Whole numbers, the common case: exact in 64 bits, rounded once.
     const auto result = static_cast<double>(mantissa);
     return negative ? -result : result;
   }
+  // One operation on exact operands: rounded once, to 64 bits. The result
+  // lies between 1E-27 and 1E+45, far inside the double range.
+  const Extended whole = static_cast<Extended>(mantissa);
+  const Extended value = exponent >= 0 ? whole * kExactPowersOfTen[exponent]
+                                       : whole / kExactPowersOfTen[-exponent];
+  const auto result = static_cast<double>(value);
+  return negative ? -result : result;
+}
+
+// `mantissa` (non-zero, of `digits` digits, at most 18) * 10^`exponent`,
+// computed with a 64-bit significand and rounded to double. Fails with
+// kOverflow beyond the largest double.
+double scale_decimal(std::uint64_t mantissa, int digits, int exponent,
+                     bool negative) {
   if (exponent >= -kLargestExactPower && exponent <= kLargestExactPower) {
-    // One operation on exact operands: rounded once, to 64 bits. The
-    // result lies between 1E-27 and 1E+45, far inside the double range.
-    const Extended whole = static_cast<Extended>(mantissa);
-    value = exponent >= 0 ? whole * kExactPowersOfTen[exponent]
-                          : whole / kExactPowersOfTen[-exponent];
-  } else {
-    // The value lies in [10^(digits + exponent - 1), 10^(digits + exponent)).
-    if (digits + exponent - 1 > 308) fail(Failure::kOverflow);
-    if (digits + exponent < -330) return negative ? -0.0 : 0.0;  // < 2^-1075
-    value = scale_exactly(mantissa, exponent);
+    return scale_by_exact_power(mantissa, exponent, negative);
   }
-  const double result = static_cast<double>(value);
+  // The value lies in [10^(digits + exponent - 1), 10^(digits + exponent)).
+  if (digits + exponent - 1 > 308) fail(Failure::kOverflow);
+  if (digits + exponent < -330) return negative ? -0.0 : 0.0;  // < 2^-1075
+  const double result = static_cast<double>(scale_exactly(mantissa, exponent));
   if (std::isinf(result)) fail(Failure::kOverflow);
   return negative ? -result : result;
 }
@@ -457,28 +463,26 @@ std::optional<ParsedNumber> parse_plain_decimal(TextView text) {
     negative = text[i] == '-';
     ++i;
   }
+  // At most 18 digits in all, leading zeros included, so that the mantissa
+  // holds them exactly and no digit is past the 18th significant one.
   std::uint64_t mantissa = 0;
-  int significant = 0;
-  int scale = 0;
-  bool digits = false;
-  bool point = false;
-  for (; i < size; ++i) {
-    const char byte = text[i];
-    if (is_digit(byte)) {
-      digits = true;
-      if (mantissa != 0 || byte != '0') {
-        if (significant == kSignificantDigits) return std::nullopt;
-        mantissa = mantissa * 10 + static_cast<unsigned>(byte - '0');
-        ++significant;
-      }
-      if (point) --scale;
-    } else if (byte == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
+  const std::size_t whole_start = i;
+  while (i < size && is_digit(text[i])) {
+    mantissa = mantissa * 10 + static_cast<unsigned>(text[i] - '0');
+    ++i;
   }
-  if (!digits) return std::nullopt;
+  std::size_t digits = i - whole_start;
+  int scale = 0;
+  if (i < size && text[i] == '.') {
+    const std::size_t fraction_start = ++i;
+    while (i < size && is_digit(text[i])) {
+      mantissa = mantissa * 10 + static_cast<unsigned>(text[i] - '0');
+      ++i;
+    }
+    digits += i - fraction_start;
+    scale = -static_cast<int>(i - fraction_start);
+  }
+  if (digits == 0 || digits > kSignificantDigits) return std::nullopt;
   while (i < size && is_ignored_in_number(text[i]))
     ++i;
   if (i - start >= kParseWindow) return std::nullopt;
@@ -489,10 +493,9 @@ std::optional<ParsedNumber> parse_plain_decimal(TextView text) {
       return std::nullopt;
     }
   }
-  const double value =
-      mantissa == 0 ? 0.0
-                    : scale_decimal(mantissa, significant, scale, negative);
-  return ParsedNumber{value, i};
+  // A zero mantissa gives +0 whatever its sign; the exponent is -18 to 0.
+  if (mantissa == 0) return ParsedNumber{0.0, i};
+  return ParsedNumber{scale_by_exact_power(mantissa, scale, negative), i};
 }
 
 }  // namespace
