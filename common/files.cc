@@ -33,6 +33,30 @@ constexpr char kComma = ',';
 
 using reader_detail::find_field_stop;
 
+// Bit i set for each of the 64 bytes from `at` on that is at most 26: every
+// CR, LF, NUL and byte 26 among them. One comparison of min(v, 26) with v
+// serves instead of one for each of the four.
+std::uint64_t low_bytes(const char* at) {
+  std::uint64_t low = 0;
+#if defined(__SSE2__)
+  const __m128i highest = _mm_set1_epi8(kEndOfFileMark);
+  for (int part = 0; part < 4; ++part) {
+    const __m128i v =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+    const auto bits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, highest), v)));
+    low |= std::uint64_t{bits} << (16 * part);
+  }
+#else
+  for (int i = 0; i < 64; ++i) {
+    if (static_cast<unsigned char>(at[i]) <= kEndOfFileMark) {
+      low |= std::uint64_t{1} << i;
+    }
+  }
+#endif
+  return low;
+}
+
 // Appends [from, to) to `text`; a text never grows past the limit.
 void append_checked(Text& text, const char* from, const char* to) {
   const auto n = static_cast<std::size_t>(to - from);
@@ -123,24 +147,13 @@ void ByteReader::take_line_feed() {
 
 void ByteReader::load_block(const char* at) {
   block_ = at;
-  std::uint64_t low = 0;
-#if defined(__SSE2__)
   if (limit_ - at >= 64) {
-    // Bytes v with min(v, 26) == v: one comparison instead of four.
-    const __m128i highest = _mm_set1_epi8(kEndOfFileMark);
-    for (int part = 0; part < 4; ++part) {
-      const __m128i v =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
-      const auto bits = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, highest), v)));
-      low |= std::uint64_t{bits} << (16 * part);
-    }
-    block_low_ = low;
+    block_low_ = low_bytes(at);
     return;
   }
-#endif
-  const auto size =
-      static_cast<int>(limit_ - at < 64 ? limit_ - at : std::ptrdiff_t{64});
+  // The last bytes of the buffer, byte by byte: no load may pass limit_.
+  std::uint64_t low = 0;
+  const auto size = static_cast<int>(limit_ - at);
   for (int i = 0; i < size; ++i) {
     if (static_cast<unsigned char>(at[i]) <= kEndOfFileMark) {
       low |= std::uint64_t{1} << i;
@@ -176,6 +189,21 @@ const char* ByteReader::find_line_stop() {
 // A line ended by a CR within the buffer, with no LF, NUL or byte 26 in it
 // and no NUL after its CR, is handed out where it stands.
 TextView ByteReader::read_line_in_place() {
+  // The common case here: the line goes on into the next block, which is
+  // whole, and ends there with CR LF. Taken before the general search, which
+  // cost twice as much for it.
+  const auto offset = static_cast<std::size_t>(next_ - block_);
+  if (offset < 64 && (block_low_ >> offset) == 0 && limit_ - block_ >= 128) {
+    load_block(block_ + 64);
+    if (block_low_ != 0) {
+      const char* const stop = block_ + std::countr_zero(block_low_);
+      if (*stop == kCr && stop[1] == kLf) {
+        const TextView line(next_, static_cast<std::size_t>(stop - next_));
+        next_ = stop + 2;
+        return line;
+      }
+    }
+  }
   const char* const stop = find_line_stop();
   if (stop != limit_ && *stop == kCr && stop - next_ <= kMaxTextBytes) {
     const char* const after = reader_detail::after_line_end(stop, limit_);
