@@ -122,8 +122,21 @@ char* find_letter(ViewTable& table, TextView base, std::uint64_t hash) {
   return &table.bytes[table.offsets[at]];
 }
 
-void add_entry(ViewTable& table, TextView base, std::uint64_t hash,
-               char letter) {
+// The first free place for `hash`, in a table that holds no entry of the
+// same name: the search needs no comparisons.
+std::size_t free_place(const ViewTable& table, std::uint64_t hash) {
+  const std::size_t mask = table.tags.size() - 1;
+  std::size_t at = static_cast<std::size_t>(hash) & mask;
+  while (table.tags[at] != 0) {
+    at = (at + 1) & mask;
+  }
+  return at;
+}
+
+// Adds the entry for `base`, whose hash is `hash`, at the free place
+// `place` that its search ended in.
+void add_entry(ViewTable& table, std::size_t place, TextView base,
+               std::uint64_t hash, char letter) {
   // Offsets are 32-bit to keep places small; a table past that is a text
   // store that is full.
   const std::size_t offset = table.bytes.size();
@@ -138,18 +151,18 @@ void add_entry(ViewTable& table, TextView base, std::uint64_t hash,
     for (std::size_t at = 0; at < offset;) {
       const TextView old = base_at(table, at);
       const std::uint64_t old_hash = hash_of(old);
-      const std::size_t place = place_of(table, old, old_hash);
-      table.tags[place] = tag_of(old_hash);
-      table.offsets[place] = static_cast<std::uint32_t>(at);
+      const std::size_t old_place = free_place(table, old_hash);
+      table.tags[old_place] = tag_of(old_hash);
+      table.offsets[old_place] = static_cast<std::uint32_t>(at);
       at += kEntryHead + old.size();
     }
+    place = free_place(table, hash);
   }
-  const std::size_t place = place_of(table, base, hash);
   table.tags[place] = tag_of(hash);
   table.offsets[place] = static_cast<std::uint32_t>(offset);
-  table.bytes.push_back(letter);
-  table.bytes.push_back(static_cast<char>(base.size() & 0xFF));
-  table.bytes.push_back(static_cast<char>(base.size() >> 8));
+  const char head[kEntryHead] = {letter, static_cast<char>(base.size() & 0xFF),
+                                 static_cast<char>(base.size() >> 8)};
+  table.bytes.append(head, kEntryHead);
   table.bytes.append(base);
   ++table.entries;
 }
@@ -160,8 +173,9 @@ void add_entry(ViewTable& table, TextView base, std::uint64_t hash,
 // shorter than the name.
 void take_base_name(TextView name, Text& base_name) {
   const std::size_t length = name.size();
-  base_name.assign(name.substr(0, length - 5));
-  base_name.append(name.substr(length - 4));
+  base_name.resize(length - 1);
+  std::memcpy(base_name.data(), name.data(), length - 5);
+  std::memcpy(base_name.data() + length - 5, name.data() + length - 4, 4);
 }
 
 }  // namespace
@@ -195,11 +209,12 @@ void run() {
     if (view_letter >= 'm' && view_letter <= 'u') {
       take_base_name(name_line, base_name);
       const std::uint64_t hash = hash_of(base_name);
-      char* const letter = find_letter(table, base_name, hash);
-      if (letter == nullptr) {
-        add_entry(table, base_name, hash, view_letter);
-      } else if (view_letter > *letter) {
-        *letter = view_letter;
+      const std::size_t place = place_of(table, base_name, hash);
+      if (table.tags[place] == 0) {
+        add_entry(table, place, base_name, hash, view_letter);
+      } else {
+        char& letter = table.bytes[table.offsets[place]];
+        if (view_letter > letter) letter = view_letter;
       }
     }
     (void)orient->read_line_view();  // the mark line
