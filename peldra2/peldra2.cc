@@ -76,9 +76,8 @@ void lower_into(TextView text, Text& out) {
 
 void run() {
   const Text version = "1.1";
-  Text line;              // the name written, lowered
-  Real width = 0;         // from character 14 of a size line
-  Real height_place = 0;  // where the height begins: 19 to 23
+  Text line;       // the name written, lowered
+  Real width = 0;  // from character 14 of a size line
   Real height = 0;
   char mark = '%';  // byte 163 for landscape, "%" otherwise
 
@@ -125,12 +124,12 @@ void run() {
       // 10, 20 below 100, 21 below 1000, 22 below 10000, else 23. Counted
       // rather than chosen by a chain of tests, whose branches the varying
       // widths kept mispredicting.
-      height_place = static_cast<Real>(19 + (width >= 10) + (width >= 100) +
-                                       (width >= 1000) + (width >= 10000));
-      const auto height_start = static_cast<std::size_t>(
-          to_whole(static_cast<Extended>(height_place)));
-      height = store_real(static_cast<Extended>(
-          parse_number(from_position(view, height_start))));
+      // Kept as the whole number it always is, so that no conversion to a
+      // whole number is needed, which could neither change it nor fail.
+      const int height_place = 19 + (width >= 10) + (width >= 100) +
+                               (width >= 1000) + (width >= 10000);
+      height = store_real(static_cast<Extended>(parse_number(
+          from_position(view, static_cast<std::size_t>(height_place)))));
       // Byte 163 for landscape, "%" otherwise.
       mark = width > height ? '\xa3' : '%';
       orient.write_line(TextView(&mark, 1));
