@@ -57,6 +57,11 @@ struct ParsedNumber {
 // beyond the largest real or is not a number.
 [[nodiscard]] Real store_real(Extended value);
 
+// The same for a double, such as a parse gives: the same result and the
+// same failure as for the double widened, without the trip of the value
+// through the 80-bit format, which cost a tenth of a run of peldra2.
+[[nodiscard]] Real store_real(double value);
+
 // Checked arithmetic at full precision. `divide` fails with kDivisionByZero
 // for a non-zero value divided by 0 and with kOverflow for 0 / 0; each fails
 // with kOverflow for a result too large or not a number.
