@@ -180,9 +180,9 @@ void run() {
         const Whole slot = to_whole(wide(fiducial_count));
         if (slot > 10) return;
         if (group_code == 10) {
-          fiducial_x[slot] = store_real(wide(parse_number(group_value)));
+          fiducial_x[slot] = store_real(parse_number(group_value));
         } else if (group_code == 20) {
-          fiducial_y[slot] = store_real(wide(parse_number(group_value)));
+          fiducial_y[slot] = store_real(parse_number(group_value));
         }
       },
       [&] { fiducial_count = store_real(add(wide(fiducial_count), 1)); });
@@ -236,13 +236,13 @@ void run() {
         if (group_code == 1) {
           label = group_value;
         } else if (group_code == 10) {
-          first_x = store_real(wide(parse_number(group_value)));
+          first_x = store_real(parse_number(group_value));
         } else if (group_code == 11) {
-          second_x = store_real(wide(parse_number(group_value)));
+          second_x = store_real(parse_number(group_value));
         } else if (group_code == 20) {
-          first_y = store_real(wide(parse_number(group_value)));
+          first_y = store_real(parse_number(group_value));
         } else if (group_code == 40) {
-          text_height = store_real(wide(parse_number(group_value)));
+          text_height = store_real(parse_number(group_value));
         }
       },
       [&] {
