@@ -1,5 +1,10 @@
 #include "talven/talven.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -93,20 +98,51 @@ std::size_t place_of(const ViewTable& table, TextView base,
   return at;
 }
 
-// The next name line as the bytes the reader holds ahead show it, with its
-// hash, and the memory where its search will look asked for: most searches
-// end far from the last, and waiting for that memory cost an eighth of the
-// run. Only a hint: the line read decides what the next name line is, and
-// the hash is used again only for the very bytes it was taken of.
+// A name line two pairs ahead, as the bytes the reader holds show it, with
+// its hash, and the memory where its search will look asked for: most
+// searches end far from the last, and the searches with their waits took
+// nearly a third of a run; asked for one pair ahead, the memory came too
+// late for many. Only a hint: the line read decides what that name line
+// is, and the hash is used again only for the very bytes it was taken of.
 struct NameAhead {
   TextView line;
   std::uint64_t hash = 0;
 };
 
-NameAhead prefetch_next_name(const ViewTable& table, TextView ahead) {
-  const std::size_t end = ahead.substr(0, 256).find('\r');
-  if (end == TextView::npos) return {};
-  const NameAhead next{ahead.substr(0, end), hash_of(ahead.substr(0, end))};
+// Bit i set where byte i of the 64 from `at` on is a CR.
+std::uint64_t carriage_returns(const char* at) {
+  std::uint64_t bits = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (int part = 0; part < 4; ++part) {
+    const __m128i v =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+    bits |= std::uint64_t{static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)))}
+            << (16 * part);
+  }
+#else
+  for (int i = 0; i < 64; ++i) {
+    if (at[i] == '\r') bits |= std::uint64_t{1} << i;
+  }
+#endif
+  return bits;
+}
+
+// `ahead` starts with the next name line: the third line from there, when
+// it ends within 64 bytes.
+NameAhead prefetch_name_after_next(const ViewTable& table, TextView ahead) {
+  if (ahead.size() < 64) return {};
+  std::uint64_t crs = carriage_returns(ahead.data());
+  if (std::popcount(crs) < 3) return {};
+  crs &= crs - 1;  // past the CR of the next name line
+  // After the CR LF of its mark line, up to the next CR.
+  const auto start = static_cast<std::size_t>(std::countr_zero(crs)) + 2;
+  crs &= crs - 1;
+  const auto end = static_cast<std::size_t>(std::countr_zero(crs));
+  if (end < start) return {};
+  const TextView line = ahead.substr(start, end - start);
+  const NameAhead next{line, hash_of(line)};
   const std::size_t home =
       static_cast<std::size_t>(next.hash) & (table.tags.size() - 1);
   __builtin_prefetch(&table.tags[home]);
@@ -226,7 +262,8 @@ void run() {
   open_output(2, "orientm.txt");
   orient = &input_reader(1);
   ByteWriter& marked = output_writer(2);
-  NameAhead ahead;
+  NameAhead ahead;        // the next name line
+  NameAhead after_ahead;  // the one after it
   while (!orient->at_end()) {
     const TextView name_line = orient->read_line_view();
     marked.write_line(name_line);
@@ -246,7 +283,8 @@ void run() {
     }
     marked.write_text(mark_line);
     marked.write_line(TextView(&view_digit, 1));
-    ahead = prefetch_next_name(table, orient->buffered());
+    ahead = after_ahead;
+    after_ahead = prefetch_name_after_next(table, orient->buffered());
   }
 
   close_all();
