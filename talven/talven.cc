@@ -134,11 +134,12 @@ std::uint64_t carriage_returns(const char* at) {
 NameAhead prefetch_name_after_next(const ViewTable& table, TextView ahead) {
   if (ahead.size() < 64) return {};
   std::uint64_t crs = carriage_returns(ahead.data());
-  if (std::popcount(crs) < 3) return {};
   crs &= crs - 1;  // past the CR of the next name line
+  if (crs == 0) return {};
   // After the CR LF of its mark line, up to the next CR.
   const auto start = static_cast<std::size_t>(std::countr_zero(crs)) + 2;
   crs &= crs - 1;
+  if (crs == 0) return {};
   const auto end = static_cast<std::size_t>(std::countr_zero(crs));
   if (end < start) return {};
   const TextView line = ahead.substr(start, end - start);
