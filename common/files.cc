@@ -191,13 +191,14 @@ const char* ByteReader::find_line_stop() {
 TextView ByteReader::read_line_in_place() {
   // The common case here: the line goes on into the next block, which is
   // whole, and ends there with CR LF. Taken before the general search, which
-  // cost twice as much for it.
+  // cost twice as much for it. The block may end at limit_, so the byte
+  // after a CR in it may be past the data.
   const auto offset = static_cast<std::size_t>(next_ - block_);
   if (offset < 64 && (block_low_ >> offset) == 0 && limit_ - block_ >= 128) {
     load_block(block_ + 64);
     if (block_low_ != 0) {
       const char* const stop = block_ + std::countr_zero(block_low_);
-      if (*stop == kCr && stop[1] == kLf) {
+      if (*stop == kCr && limit_ - stop >= 2 && stop[1] == kLf) {
         const TextView line(next_, static_cast<std::size_t>(stop - next_));
         next_ = stop + 2;
         return line;
