@@ -53,7 +53,7 @@ class Pane:
                 f"printf '{setup}'\n"
                 f"{shlex.join(argv)} {redirect}\n"
                 "echo $? > status.new; mv status.new status\n"
-                "stty -g > after\n"
+                "stty -g > after.new; mv after.new after\n"
                 "exec sleep 600\n")
         self.tmux("new-session", "-d", "-x", "80", "-y", "24",
                   "sh " + shlex.quote(self.path("run.sh")))
