@@ -1,9 +1,11 @@
 #include "tovriga/tovriga.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "common/console.h"
+#include "common/failure.h"
 #include "common/numbers.h"
 #include "common/prompts.h"
 #include "common/reader.h"
@@ -21,6 +23,29 @@ constexpr FileNumber kMap = 2;
 
 char lowered(char byte) {
   return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : byte;
+}
+
+// `text` with A to Z made a to z (lower_in_place) or a to z made A to Z
+// (upper_in_place), as lower_case and upper_case give it.
+void lower_in_place(Text& text) {
+  for (char& byte : text) {
+    byte = lowered(byte);
+  }
+}
+
+void upper_in_place(Text& text) {
+  for (char& byte : text) {
+    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 32);
+  }
+}
+
+// Appends `more` to `text` as join(text, more) would give it: fails with
+// kIllegalFunctionCall when the two together are longer than 32767 bytes.
+void append_joined(Text& text, TextView more) {
+  if (text.size() + more.size() > static_cast<std::size_t>(kMaxTextBytes)) {
+    fail(Failure::kIllegalFunctionCall);
+  }
+  text.append(more);
 }
 
 // Reads the next group pair of the drawing: the code line as a numeric field
@@ -312,17 +337,36 @@ void run() {
         const char last = lowered(label.back());
         if (static_cast<unsigned char>(last) >= 'a') suffix += last;
         // The area and the part before the number, lower-cased; the number
-        // padded to `digits` (at most eight zeros in front); the suffix.
-        identifier = lower_case(join(
-            area, left_part(label, static_cast<Whole>(number_position - 1))));
-        identifier = join(
-            identifier,
-            right_part(join("00000000",
-                            middle_part(whole_number_text(grave_number), 2)),
-                       digits));
-        identifier = join(identifier, suffix);
-        alt_text = upper_case(identifier);
-        link = join(join(join(area, "/"), identifier), ".htm");
+        // padded to `digits` (at most eight zeros in front); the suffix. The
+        // texts are built in place, each part appended as a join would
+        // append it: a dozen temporary texts an entity cost more than the
+        // rest of its line.
+        identifier.clear();
+        append_joined(identifier, area);
+        append_joined(identifier,
+                      TextView(label).substr(
+                          0, static_cast<std::size_t>(number_position - 1)));
+        lower_in_place(identifier);
+        // The last `digits` characters of the zeros and the number's digits
+        // (whole_number_text without its sign place); a negative count fails
+        // as right_part fails.
+        if (digits < 0) fail(Failure::kIllegalFunctionCall);
+        const Text number = whole_number_text(grave_number);
+        char padded[16] = {'0', '0', '0', '0', '0', '0', '0', '0'};
+        const std::size_t padded_size = 8 + number.size() - 1;
+        number.copy(padded + 8, number.size() - 1, 1);
+        const std::size_t taken =
+            std::min(static_cast<std::size_t>(digits), padded_size);
+        append_joined(identifier,
+                      TextView(padded + padded_size - taken, taken));
+        append_joined(identifier, suffix);
+        alt_text = identifier;
+        upper_in_place(alt_text);
+        link.clear();
+        append_joined(link, area);
+        append_joined(link, "/");
+        append_joined(link, identifier);
+        append_joined(link, ".htm");
 
         line = "<area coords=";
         line += quote;
