@@ -374,28 +374,32 @@ Converted<Text> convert_text_answer(TextView line) {
   return {Text(answer), {}};
 }
 
-Converted<Whole> convert_whole_answer(TextView line) {
-  Converted<Whole> result;
+namespace {
+
+// A number answer made into the variable's kind by `convert`, whose failure
+// ("Overflow") makes the answer bad.
+template <typename T, typename Convert>
+Converted<T> convert_number_answer(TextView line, Convert convert) {
+  Converted<T> result;
   const std::optional<double> value = number_answer(line, result.failure);
   if (!value) return result;
   try {
-    result.value = to_whole(static_cast<Extended>(*value));
+    result.value = convert(static_cast<Extended>(*value));
   } catch (const Stop& stop) {
     result.failure = stop.kind;
   }
   return result;
 }
 
+}  // namespace
+
+Converted<Whole> convert_whole_answer(TextView line) {
+  return convert_number_answer<Whole>(line, to_whole);
+}
+
 Converted<Real> convert_real_answer(TextView line) {
-  Converted<Real> result;
-  const std::optional<double> value = number_answer(line, result.failure);
-  if (!value) return result;
-  try {
-    result.value = store_real(static_cast<Extended>(*value));
-  } catch (const Stop& stop) {
-    result.failure = stop.kind;
-  }
-  return result;
+  return convert_number_answer<Real>(
+      line, [](Extended value) { return store_real(value); });
 }
 
 }  // namespace common
