@@ -26,7 +26,10 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import generate  # noqa: E402
 
-CASES = ("talven", "peldra2", "tovriga")
+# A case NAME-lf runs program NAME on the input of case NAME with LF line
+# ends.
+CASES = ("talven", "peldra2", "tovriga", "talven-lf", "peldra2-lf",
+         "tovriga-lf")
 
 
 class RunFailed(Exception):
@@ -236,7 +239,9 @@ def main():
     record = {"machine": machine(), "runs": args.runs, "quick": args.quick,
               "cases": {}}
     for name in args.cases.split(","):
-        program = os.path.join(os.path.abspath(args.bin), name, name)
+        program_name = name.removesuffix("-lf")
+        program = os.path.join(os.path.abspath(args.bin), program_name,
+                               program_name)
         try:
             cases = [Case(name, program,
                           os.path.join(args.scratch, f"{name}-{scale:g}"),
@@ -259,6 +264,12 @@ def main():
             if result["wrong"]:
                 notes.append(f"{name} ({label}): OUTPUT DIFFERS: "
                              f"{result['wrong']}")
+        crlf = record["cases"].get(program_name)
+        if name.endswith("-lf") and crlf:
+            notes.append(
+                f"{name}: {full['time'] / crlf['full']['time']:.2f} times the "
+                f"time of {program_name} on the same input with CR LF "
+                f"(cpu {full['cpu'] / crlf['full']['cpu']:.2f})")
         if name == "talven":
             bases = [case.info["bases_with_views"] for case in cases]
             grown = full["rss"] - tenth["rss"]

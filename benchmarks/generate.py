@@ -8,8 +8,8 @@ The same size and seed always give the same bytes: only Python's own
 explicit digits, never through the locale.
 
 Run by hand: python3 benchmarks/generate.py CASE SCALE FOLDER
-(CASE talven, peldra2 or tovriga; SCALE 1 for the full size, 0.1 for a
-tenth).
+(CASE talven, peldra2 or tovriga, or one of them with -lf for its input
+with LF line ends; SCALE 1 for the full size, 0.1 for a tenth).
 """
 
 import json
@@ -318,7 +318,23 @@ def tovriga(folder, scale, seed=3):
     }
 
 
+def with_lf(generator):
+    """The same inputs with every CR LF of the program's input file made LF
+    alone, as a Linux program writes them; the expected output stays."""
+    def generate_lf(folder, scale):
+        info = generator(folder, scale)
+        path = os.path.join(folder, info["input"])
+        with open(path, "rb") as crlf:
+            data = crlf.read()
+        with open(path, "wb") as lf:
+            lf.write(data.replace(CRLF, b"\n"))
+        return info
+    return generate_lf
+
+
 GENERATORS = {"talven": talven, "peldra2": peldra2, "tovriga": tovriga}
+GENERATORS.update({f"{name}-lf": with_lf(generator)
+                   for name, generator in list(GENERATORS.items())})
 
 
 def generate(case, scale, folder):

@@ -10,7 +10,8 @@
 #   -n RUNS     timed runs per case, median reported (default 5; one warm-up
 #               run comes first)
 #   -q          quick: every input a tenth of its size
-#   -c CASES    comma-separated subset of talven,peldra2,tovriga
+#   -c CASES    comma-separated subset of talven,peldra2,tovriga and the
+#               same with -lf (their inputs with LF line ends)
 #   -s FOLDER   scratch folder for inputs and outputs (default
 #               ${TMPDIR:-/tmp}/gg-bench; inputs are kept there and made
 #               again only when the generator changes)
@@ -24,7 +25,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 runs=5
 quick=()
-cases=talven,peldra2,tovriga
+cases=talven,peldra2,tovriga,talven-lf,peldra2-lf,tovriga-lf
 scratch=${TMPDIR:-/tmp}/gg-bench
 build=$root/build-bench-release
 timeout=300

@@ -80,6 +80,8 @@ void append_checked(Text& text, char byte) {
 ByteReader::ByteReader(TextView bytes)
     : next_(bytes.data()), limit_(bytes.data() + bytes.size()), block_(next_) {
   load_block(next_);
+  scan_line_ends(next_);
+  end_line_ends_scan();
 }
 
 ByteReader::ByteReader(int fd)
@@ -87,31 +89,92 @@ ByteReader::ByteReader(int fd)
       limit_(nullptr),
       block_(nullptr),
       fd_(fd),
-      buffer_(std::make_unique_for_overwrite<char[]>(2 * kBufferBytes)) {
+      buffer_(std::make_unique_for_overwrite<char[]>(2 * kBufferBytes + 2)) {
   next_ = limit_ = buffer_.get();
   load_block(next_);
 }
 
-bool ByteReader::refill() {
-  if (fd_ < 0) return false;
+// The halves take turns, so the one that holds the last line read stays as
+// it is while at_end reads on.
+char* ByteReader::other_half() const {
+  return buffer_.get() + (in_second_half_ ? 1 : kBufferBytes + 2);
+}
+
+std::size_t ByteReader::read_source(char* into) {
   for (;;) {
-    // The halves take turns, so the one that holds the last line read
-    // stays as it is while at_end reads on.
-    char* const into = buffer_.get() + (in_second_half_ ? 0 : kBufferBytes);
     const ssize_t got = ::read(fd_, into, kBufferBytes);
-    if (got > 0) {
-      in_second_half_ = !in_second_half_;
-      next_ = into;
-      limit_ = next_ + got;
-      load_block(next_);  // the bytes of the block are new
-      return true;
-    }
-    if (got == 0) return false;
+    if (got >= 0) return static_cast<std::size_t>(got);
     if (errno == EINTR) continue;
     // A refused read must not pass for the end of the file: the bytes
     // after it would be lost without a word.
     ended_ = true;
     fail(Failure::kAccessError);
+  }
+}
+
+bool ByteReader::refill() {
+  std::size_t got = 0;
+  char* into = nullptr;
+  if (fd_ >= 0) {
+    into = other_half();
+    got = read_source(into);
+  }
+  if (got == 0) {
+    end_line_ends_scan();
+    return false;
+  }
+  in_second_half_ = !in_second_half_;
+  next_ = into;
+  limit_ = next_ + got;
+  load_block(next_);  // the bytes of the block are new
+  if (!decided()) scan_line_ends(next_);
+  return true;
+}
+
+// Every byte before `from` was scanned already, so the first CR or LF met
+// here is the first of the data.
+void ByteReader::scan_line_ends(const char* from) {
+  for (const char* p = from; p != limit_ && !decided(); ++p) {
+    if (line_ends_ == LineEnds::kAfterLf) {
+      if (*p != kNul) {
+        line_ends_ = *p == kCr ? LineEnds::kCrOnly : LineEnds::kAny;
+      }
+    } else if (*p == kLf) {
+      line_ends_ = LineEnds::kAfterLf;
+    } else if (*p == kCr || *p == kEndOfFileMark) {
+      // A byte 26 before any line end: the data holds none.
+      line_ends_ = LineEnds::kCrOnly;
+    }
+  }
+}
+
+void ByteReader::end_line_ends_scan() {
+  if (line_ends_ == LineEnds::kAfterLf) line_ends_ = LineEnds::kAny;
+  if (line_ends_ == LineEnds::kUndecided) line_ends_ = LineEnds::kCrOnly;
+}
+
+void ByteReader::decide_after_first_lf() {
+  while (line_ends_ == LineEnds::kAfterLf) {
+    const bool keep_lf = next_ != limit_ && *next_ == kLf;
+    char* const into = fd_ >= 0 ? other_half() : nullptr;
+    const std::size_t got = into != nullptr ? read_source(into) : 0;
+    if (got == 0) {
+      // The source ends after the NULs, which stay unread: after a line
+      // end they are a line of their own.
+      end_line_ends_scan();
+      return;
+    }
+    // Before a byte that is no NUL, the NULs are nothing at all.
+    in_second_half_ = !in_second_half_;
+    limit_ = into + got;
+    if (keep_lf) {
+      into[-1] = kLf;  // the spare byte before the half
+      next_ = into - 1;
+    } else {
+      next_ = into;
+    }
+    load_block(next_);
+    scan_line_ends(into);
   }
 }
 
@@ -187,7 +250,8 @@ const char* ByteReader::find_line_stop() {
 }
 
 // A line ended by a CR within the buffer, with no LF, NUL or byte 26 in it
-// and no NUL after its CR, is handed out where it stands.
+// and no NUL after its CR, is handed out where it stands; with Linux line
+// ends, so is one ended by an LF.
 TextView ByteReader::read_line_in_place() {
   // The common case here: the line goes on into the next block, which is
   // whole, and ends there with CR LF. Taken before the general search, which
@@ -198,16 +262,27 @@ TextView ByteReader::read_line_in_place() {
     load_block(block_ + 64);
     if (block_low_ != 0) {
       const char* const stop = block_ + std::countr_zero(block_low_);
+      const char* after = nullptr;
       if (*stop == kCr && limit_ - stop >= 2 && stop[1] == kLf) {
+        after = stop + 2;
+      } else if (*stop == kLf && line_ends_ == LineEnds::kAny) {
+        after = stop + 1;
+      }
+      if (after != nullptr) {
         const TextView line(next_, static_cast<std::size_t>(stop - next_));
-        next_ = stop + 2;
+        next_ = after;
         return line;
       }
     }
   }
   const char* const stop = find_line_stop();
-  if (stop != limit_ && *stop == kCr && stop - next_ <= kMaxTextBytes) {
-    const char* const after = reader_detail::after_line_end(stop, limit_);
+  if (stop != limit_ && stop - next_ <= kMaxTextBytes) {
+    const char* after = nullptr;
+    if (*stop == kCr) {
+      after = reader_detail::after_line_end(stop, limit_);
+    } else if (*stop == kLf && line_ends_ == LineEnds::kAny) {
+      after = stop + 1;
+    }
     if (after != nullptr) {
       const TextView line(next_, static_cast<std::size_t>(stop - next_));
       next_ = after;
@@ -245,6 +320,8 @@ TextView ByteReader::read_line_slowly() {
         take_line_feed();
         return line;
       case kLf:
+        if (line_ends_ == LineEnds::kAfterLf) decide_after_first_lf();
+        if (line_ends_ == LineEnds::kAny) return line;
         append_checked(line, kLf);
         after_line_feed = true;
         break;
@@ -290,6 +367,9 @@ TextView ByteReader::read_field_slowly() {
         } else if (*next_ == kCr) {
           ++next_;
           take_line_feed();
+        } else if (*next_ == kLf) {
+          if (line_ends_ == LineEnds::kAfterLf) decide_after_first_lf();
+          if (line_ends_ == LineEnds::kAny) ++next_;
         }
         return field;
       case kComma:
@@ -303,6 +383,8 @@ TextView ByteReader::read_field_slowly() {
         take_line_feed();
         return field;
       case kLf:
+        if (line_ends_ == LineEnds::kAfterLf) decide_after_first_lf();
+        if (line_ends_ == LineEnds::kAny) return field;
         append_checked(field, kLf);
         after_line_feed = true;
         break;

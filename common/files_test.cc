@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,9 @@ const LineRow kLineRows[] = {
     {"CR LF ends lines",                 "abc\r\ndef\r\n",     {"abc", "def"}    },
     {"CR alone ends a line",             "abc\rdef",           {"abc", "def"}    },
     {"CR CR LF is an empty line",        "abc\r\r\n",          {"abc", ""}       },
-    {"lone LF stays in the line",        "a\nb\n\nc\r\nd",     {"a\nb\n\nc", "d"}},
+    {"after CR LF a lone LF stays",      "x\r\na\nb\n\nc\r\nd",
+     {"x", "a\nb\n\nc", "d"}                                                   },
+    {"CR alone first: LFs stay",         "x\ra\nb\r",         {"x", "a\nb"}     },
     {"LF CR stays in the line",          "ab\n\r\ncd\r\n",     {"ab\n\r\ncd"}    },
     {"LF at the start is kept",          "\n\r",               {"\n\r"}          },
     {"NUL is dropped",                   "a\0b\0\r\n\0\0c"s,   {"ab", "c"}       },
@@ -121,6 +124,19 @@ const LineRow kLineRows[] = {
      {kPad + "\n\r" + kPad + kPad, kPad}                                         },
     {"byte 26 far into a line",          kPad + "\032" + kPad, {kPad}            },
     {"bytes 128 to 255 are kept",        "\xa3\xff\r\n",       {"\xa3\xff"}      },
+    // A first line end of LF alone: Linux line ends for the whole file.
+    {"LF alone first: every end counts", "a\nb\r\nc\rd\n",     {"a", "b", "c", "d"}},
+    {"Linux: LF LF is an empty line",    "a\n\nb",             {"a", "", "b"}    },
+    {"Linux: LF CR is two line ends",    "a\nb\n\rc",          {"a", "b", "", "c"}},
+    {"Linux: CR NUL LF is one line end", "a\nb\r\0\nc"s,       {"a", "b", "c"}   },
+    {"Linux: NULs after the first LF",   "a\n\0\0b\n"s,        {"a", "b"}        },
+    {"Linux: NULs after the last LF",    "a\n\0"s,             {"a", ""}         },
+    {"Linux: LF then byte 26",           "a\n\032b\r\n",       {"a"}             },
+    {"Linux: the first byte is an LF",   "\nab",                {"", "ab"}        },
+    {"Linux: rules hold far into lines",
+     kPad + "\n" + kPad + '\0' + kPad + "\r\n" + kPad + "\n" + kPad,
+     {kPad, kPad + kPad, kPad, kPad}                                             },
+    {"byte 26 before any line end",      "ab\032\ncd\n",        {"ab"}            },
 };
 
 // Reads lines until at_end says none is left; then a read fails.
@@ -156,6 +172,17 @@ TEST_F(Files, LineEndRulesThroughFiles) {
         << r.name;
     close_file(1);
   }
+}
+
+TEST(ReadLine, LongestLineWithLinuxLineEnds) {
+  const Text longest(kMaxTextBytes, 'x');
+  const Text bytes = longest + "\n" + longest + "y\n";
+  ByteReader reader(bytes);
+  Text line;
+  reader.read_line(line);
+  EXPECT_EQ(longest, line);
+  EXPECT_EQ(Failure::kOutOfStringSpace,
+            failure_of([&] { reader.read_line(line); }));
 }
 
 TEST(ReadLine, LongestLine) {
@@ -201,6 +228,12 @@ TEST(ReadField, WhatEachFieldConsumes) {
       {"tab and quote kept",           "1\t\"2\r\n",   "1\t\"2", std::nullopt},
       {"LF kept, CR after it dropped", "1\n\r2 x",     "1\n2",   "x"         },
       {"NUL dropped",                  "1\0002,x"sv,   "12",     "x"         },
+      // LF alone is the first line end: it ends fields as CR does.
+      {"Linux: LF",                    "10\n20\n",    "10",     "20"        },
+      {"Linux: blanks then LF",        " 10  \n20",    "10",     "20"        },
+      {"Linux: LF then CR",            "10\n8\n\r2",   "10",     "8"         },
+      {"Linux: empty line",            "\nx\n",        "",       "x"         },
+      {"Linux: text",                  "ab c\nx\n",    "ab",     "c"         },
   };
   for (const auto& r : kRows) {
     ByteReader reader(r.bytes);
@@ -263,24 +296,60 @@ TEST_F(Files, BufferEdgeChangesNothing) {
   // last byte of one read from the file, the rest start the next one.
   const TextView kEdges[] = {"\r\n", "\n\r",  "\r\0\n"sv, "\n\0\r"sv, "\032",
                              " ,",   " \r\n", "1\r",      "\r\032"};
+  const TextView kLinuxEdges[] = {"\n", "\n\r", "\r\n", "\n\0\r"sv, " \n",
+                                  "1\n"};
   const std::string path = folder_ / "edge.txt";
-  for (const TextView edge : kEdges) {
-    Text bytes;
-    while (bytes.size() + 10 < ByteReader::kBufferBytes - 1) {
-      bytes += "abc 12,3\r\n";
+  for (const TextView line_end : {"\r\n"sv, "\n"sv}) {
+    for (const TextView edge : line_end == "\n" ? std::span<const TextView>(kLinuxEdges)
+                                                : std::span<const TextView>(kEdges)) {
+      const Text line = "abc 12,3" + Text(line_end);
+      Text bytes;
+      while (bytes.size() + line.size() < ByteReader::kBufferBytes - 1) {
+        bytes += line;
+      }
+      bytes.append(ByteReader::kBufferBytes - 1 - bytes.size(), 'p');
+      bytes.append(edge);
+      bytes += "tail 4" + Text(line_end) + "end";
+      put_bytes(path, bytes);
+      for (const char* pattern : {"L", "F", "LFF"}) {
+        ByteReader memory(bytes);
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ByteReader file(fd);
+        EXPECT_EQ(transcript(memory, pattern), transcript(file, pattern))
+            << pattern << " around " << static_cast<int>(edge[0])
+            << " with lines ending in " << line_end.size() << " bytes";
+        ::close(fd);
+      }
     }
-    bytes.append(ByteReader::kBufferBytes - 1 - bytes.size(), 'p');
-    bytes.append(edge);
-    bytes += "tail 4\r\nend";
-    put_bytes(path, bytes);
-    for (const char* pattern : {"L", "F", "LFF"}) {
-      ByteReader memory(bytes);
-      const int fd = ::open(path.c_str(), O_RDONLY);
-      ASSERT_GE(fd, 0);
-      ByteReader file(fd);
-      EXPECT_EQ(transcript(memory, pattern), transcript(file, pattern))
-          << pattern << " around " << static_cast<int>(edge[0]);
-      ::close(fd);
+  }
+}
+
+TEST_F(Files, FirstLineEndAtTheBufferEdge) {
+  // Only NULs, which are dropped, stand before the first line end, so it
+  // lies at the end of the first read from the file, and what decides the
+  // line ends (the byte after the first LF) comes with the next read.
+  const TextView kTails[] = {"\n\r\ncd\r\n",   "\n\0\0\rcd\n"sv, "\ncd\r\nef",
+                             "\n\0\0"sv,       "\n",               " \n\0\0\rc"sv,
+                             " \n\0cd\n"sv,    "\n\0\0\n\r"sv,    "\r\0\0\nx\n"sv};
+  const std::string path = folder_ / "first.txt";
+  for (const TextView tail : kTails) {
+    for (const std::size_t back : {std::size_t{1}, std::size_t{2},
+                                   std::size_t{4}}) {
+      Text bytes = "7";
+      bytes.append(ByteReader::kBufferBytes - back - 1, '\0');
+      bytes.append(tail);
+      put_bytes(path, bytes);
+      for (const char* pattern : {"L", "F", "FL"}) {
+        ByteReader memory(bytes);
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ByteReader file(fd);
+        EXPECT_EQ(transcript(memory, pattern), transcript(file, pattern))
+            << pattern << " tail " << testing::PrintToString(Text(tail))
+            << " from " << back << " before the edge";
+        ::close(fd);
+      }
     }
   }
 }

@@ -5,6 +5,13 @@
 // A reader hands out the bytes of its source in order, strictly forward.
 // The end of the data is the end of the source or a byte 26, whichever
 // comes first; once met it stays met, and nothing after a byte 26 is read.
+//
+// The first line end of the data decides how its lines end. When the first
+// CR or LF is an LF and no CR follows it (NUL bytes aside), the source was
+// written with Linux line ends: CR LF, LF alone and CR alone each end a line
+// and a field. Otherwise only a CR ends one, an LF right after it belongs to
+// it, and any other LF is an ordinary byte; so do sources without any CR or
+// LF.
 // Used by common/files.cc for every file open for reading, and directly on
 // bytes in memory (tests, fuzz targets).
 #pragma once
@@ -12,6 +19,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/texts.h"
 
@@ -49,18 +60,44 @@ class ByteReader {
   [[nodiscard]] TextView read_line_view();
   [[nodiscard]] TextView read_field_view();
 
-  // The bytes read from the source but not yet handed out, for a look ahead
-  // that decides nothing (what to ask the memory for early): the next read
-  // may take them otherwise, or read on from the file. Valid as a view is.
-  [[nodiscard]] TextView buffered() const {
-    return TextView(next_, static_cast<std::size_t>(limit_ - next_));
-  }
+  // A line further on, for a look ahead that decides nothing (what to ask
+  // the memory for early): the line that begins after `skip` more line
+  // ends, when the next 64 bytes of the buffer hold it whole; else empty.
+  // It is the line a read would give only when no NUL, byte 26 or other
+  // stray byte is in the way, and reads may take other bytes than these.
+  // Valid as a view is.
+  [[nodiscard]] TextView line_ahead(int skip) const;
 
  private:
   // True when a byte other than 26 is at next_, refilling the buffer when
   // it is used up; false at the end of the data.
   bool more();
   bool refill();
+  // A read of the source into `into`: the bytes got, 0 at its end.
+  std::size_t read_source(char* into);
+  // Where the next read of the source goes: the half not holding next_.
+  char* other_half() const;
+
+  // How the source's lines end. While the first line end is not known, each
+  // new buffer is scanned for it before a byte of it is handed out.
+  enum class LineEnds : std::uint8_t {
+    kUndecided,  // no CR or LF so far
+    kAfterLf,    // the first is an LF; only NULs seen after it so far
+    kCrOnly,     // a CR ends a line; an LF alone is an ordinary byte
+    kAny,        // Linux line ends: CR LF, LF alone and CR alone
+  };
+  bool decided() const {
+    return line_ends_ == LineEnds::kCrOnly || line_ends_ == LineEnds::kAny;
+  }
+  // Goes on with the decision over [from, limit_), or ends it at the end
+  // of the source.
+  void scan_line_ends(const char* from);
+  void end_line_ends_scan();
+  // The LF at or before next_ is the first line end and only NULs follow it
+  // in the buffer: reads on to the byte that decides. The LF at next_, if
+  // one stands there, is kept in front of what is read next; the NULs are
+  // dropped, unless the source ends after them.
+  void decide_after_first_lf();
   // After a CR that ends a line or a field: takes an LF right after it.
   void take_line_feed();
   // The line read for what the inline read leaves: a line that does not
@@ -86,8 +123,11 @@ class ByteReader {
   std::uint64_t block_low_ = 0;
   int fd_ = -1;
   bool ended_ = false;
-  std::unique_ptr<char[]> buffer_;  // two halves of kBufferBytes
-  bool in_second_half_ = true;      // the first read goes to the first
+  // Two halves of kBufferBytes, each after one spare byte for the LF that
+  // decide_after_first_lf keeps.
+  std::unique_ptr<char[]> buffer_;
+  bool in_second_half_ = true;  // the first read goes to the first
+  LineEnds line_ends_ = LineEnds::kUndecided;
   Text assembled_;  // a line or field the views cannot point at in place
 };
 
@@ -141,7 +181,48 @@ inline const char* after_line_end(const char* cr, const char* limit) {
   return cr + (cr[1] == '\n' ? 2 : 1);
 }
 
+// Bit i set for each of the 64 bytes from `at` on that is `byte`.
+inline std::uint64_t positions_of(const char* at, char byte) {
+  std::uint64_t bits = 0;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(byte);
+  for (int part = 0; part < 4; ++part) {
+    const __m128i v =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+    bits |= std::uint64_t{static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)))}
+            << (16 * part);
+  }
+#else
+  for (int i = 0; i < 64; ++i) {
+    if (at[i] == byte) bits |= std::uint64_t{1} << i;
+  }
+#endif
+  return bits;
+}
+
 }  // namespace reader_detail
+
+// Inline: the look ahead runs once for every line or two of a loop.
+inline TextView ByteReader::line_ahead(int skip) const {
+  if (limit_ - next_ < 64) return {};
+  // Lines end in CR LF, or with Linux line ends in LF. (A CR LF there
+  // shows its CR in the line: the hint is wrong, and only slower.)
+  const bool lf_ends = line_ends_ == LineEnds::kAny;
+  const char end_byte = lf_ends ? '\n' : '\r';
+  const std::size_t end_length = lf_ends ? 1 : 2;
+  const char* start = next_;
+  for (std::uint64_t ends = reader_detail::positions_of(next_, end_byte);
+       ends != 0; ends &= ends - 1) {
+    const char* const at = next_ + std::countr_zero(ends);
+    if (skip-- == 0) {
+      if (at < start) return {};
+      return TextView(start, static_cast<std::size_t>(at - start));
+    }
+    start = at + end_length;
+  }
+  return {};
+}
 
 inline bool ByteReader::at_end() {
   if (next_ != limit_ && *next_ != kEndOfFileMark) return false;
@@ -156,9 +237,15 @@ inline TextView ByteReader::read_line_view() {
     const std::uint64_t low = block_low_ >> offset;
     if (low != 0) {
       const char* const stop = next_ + std::countr_zero(low);
-      if (*stop == '\r' && limit_ - stop >= 2 && stop[1] == '\n') {
+      if (*stop == '\r') {
+        if (limit_ - stop >= 2 && stop[1] == '\n') {
+          const TextView line(next_, static_cast<std::size_t>(stop - next_));
+          next_ = stop + 2;
+          return line;
+        }
+      } else if (*stop == '\n' && line_ends_ == LineEnds::kAny) {
         const TextView line(next_, static_cast<std::size_t>(stop - next_));
-        next_ = stop + 2;
+        next_ = stop + 1;
         return line;
       }
     }
@@ -186,6 +273,7 @@ inline TextView ByteReader::read_field_view() {
     next_ = digits_end + 2;
     return TextView(from, static_cast<std::size_t>(digits_end - from));
   }
+  const bool lf_ends = line_ends_ == LineEnds::kAny;
   const char* const stop = reader_detail::find_field_stop(digits_end, limit_);
   const char* after = nullptr;  // where the next read starts
   if (stop != limit_ && stop - from <= kMaxTextBytes) {
@@ -193,6 +281,8 @@ inline TextView ByteReader::read_field_view() {
       after = stop + 1;
     } else if (*stop == '\r') {
       after = after_line_end(stop, limit_);
+    } else if (*stop == '\n') {
+      if (lf_ends) after = stop + 1;
     } else if (*stop == ' ') {
       const char* p = stop + 1;
       while (p != limit_ && *p == ' ')
@@ -202,6 +292,10 @@ inline TextView ByteReader::read_field_view() {
           after = p + 1;
         } else if (*p == '\r') {
           after = after_line_end(p, limit_);
+        } else if (*p == '\n') {
+          // Kept for the next read unless it ends the line; the first LF
+          // of the source, not yet decided, is left to the slow read.
+          if (line_ends_ != LineEnds::kAfterLf) after = lf_ends ? p + 1 : p;
         } else if (*p != kEndOfFileMark) {
           after = p;  // begins the next read
         }

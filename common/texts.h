@@ -111,7 +111,10 @@ void close_all();
 // and so does a CR that directly follows such LFs. NUL bytes are dropped
 // and count for nothing in these rules: LF NUL CR keeps the CR as LF CR
 // does, and CR NUL LF is one line end. The end of the data (the physical
-// end or byte 26) ends the line. Fails with kInputPastEnd when no byte is
+// end or byte 26) ends the line.
+// A file whose first CR or LF is an LF with no CR after it is read with
+// Linux line ends instead: CR LF, LF alone and CR alone each end a line,
+// and no LF stays in a line. Fails with kInputPastEnd when no byte is
 // left, with kOutOfStringSpace when the line holds more than 32767 bytes,
 // and with kAccessError when the host refuses a read.
 [[nodiscard]] Text read_line(FileNumber number);
@@ -121,7 +124,8 @@ void read_line(FileNumber number, Text& line);  // the same, into `line`
 // the first blank, comma, CR or the end of the data, with what follows
 // consumed as a numeric field read consumes it (a comma; a CR and its LF;
 // blanks, then a comma or a CR LF). Inside the field an LF is kept, a CR
-// directly after LFs is skipped and NUL is dropped. Fails with kInputPastEnd
+// directly after LFs is skipped and NUL is dropped. With Linux line ends
+// (see read_line) an LF ends the field as a CR does and is consumed. Fails with kInputPastEnd
 // when no byte is left at the start or after the blanks, and with
 // kOutOfStringSpace beyond 32767 bytes.
 void read_field(FileNumber number, Text& field);

@@ -1,6 +1,6 @@
 // The line read and the field read over arbitrary bytes in memory. Every
-// line is compared with a plain model of the line-read rules; fields are
-// checked for the bytes that can never be in one.
+// line is compared with a plain model of the line-read rules, in both
+// line-end modes; fields are checked for the bytes that can never be in one.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -20,7 +20,21 @@ using common::Failure;
 class LineModel {
  public:
   explicit LineModel(std::string_view bytes)
-      : data_(bytes.substr(0, bytes.find('\x1a'))) {}
+      : data_(bytes.substr(0, bytes.find('\x1a'))),
+        lf_ends_lines_(lf_ends_lines(data_)) {}
+
+  // Linux line ends: the first CR or LF is an LF, and the first byte after
+  // it that is not NUL is no CR.
+  static bool lf_ends_lines(std::string_view data) {
+    const std::size_t first = data.find_first_of("\r\n");
+    if (first == std::string_view::npos || data[first] == '\r') return false;
+    const std::size_t after = data.find_first_not_of('\0', first + 1);
+    return after == std::string_view::npos || data[after] != '\r';
+  }
+
+  bool lf_ends_lines() const {
+    return lf_ends_lines_;
+  }
 
   bool at_end() const {
     return next_ >= data_.size();
@@ -40,6 +54,7 @@ class LineModel {
         if (next_ < data_.size() && data_[next_] == '\n') ++next_;
         break;
       }
+      if (byte == '\n' && lf_ends_lines_) break;
       if (byte == '\0') continue;
       if (line.size() == common::kMaxTextBytes) {
         return Failure::kOutOfStringSpace;
@@ -52,6 +67,7 @@ class LineModel {
 
  private:
   std::string_view data_;
+  bool lf_ends_lines_;
   std::size_t next_ = 0;
 };
 
@@ -78,6 +94,8 @@ void compare_lines(std::string_view bytes) {
 // Group pairs: a field, then a line, as the drawing reader takes them.
 void read_pairs(std::string_view bytes) {
   common::ByteReader reader(bytes);
+  const bool lf_ends = LineModel::lf_ends_lines(
+      bytes.substr(0, bytes.find('\x1a')));
   std::string text;
   std::size_t reads = 0;
   try {
@@ -86,9 +104,11 @@ void read_pairs(std::string_view bytes) {
       FUZZ_CHECK(text.size() <= common::kMaxTextBytes);
       FUZZ_CHECK(text.find_first_of(std::string_view(" ,\r\0", 4)) ==
                  std::string::npos);
+      FUZZ_CHECK(!lf_ends || text.find('\n') == std::string::npos);
       reader.read_line(text);
       FUZZ_CHECK(text.size() <= common::kMaxTextBytes);
       FUZZ_CHECK(text.find('\0') == std::string::npos);
+      FUZZ_CHECK(!lf_ends || text.find('\n') == std::string::npos);
       // Each successful read takes at least one byte.
       reads += 2;
       FUZZ_CHECK(reads <= bytes.size() + 1);

@@ -1,10 +1,5 @@
 #include "talven/talven.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -109,40 +104,13 @@ struct NameAhead {
   std::uint64_t hash = 0;
 };
 
-// Bit i set where byte i of the 64 from `at` on is a CR.
-std::uint64_t carriage_returns(const char* at) {
-  std::uint64_t bits = 0;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  for (int part = 0; part < 4; ++part) {
-    const __m128i v =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
-    bits |= std::uint64_t{static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)))}
-            << (16 * part);
-  }
-#else
-  for (int i = 0; i < 64; ++i) {
-    if (at[i] == '\r') bits |= std::uint64_t{1} << i;
-  }
-#endif
-  return bits;
-}
-
-// `ahead` starts with the next name line: the third line from there, when
-// it ends within 64 bytes.
-NameAhead prefetch_name_after_next(const ViewTable& table, TextView ahead) {
-  if (ahead.size() < 64) return {};
-  std::uint64_t crs = carriage_returns(ahead.data());
-  crs &= crs - 1;  // past the CR of the next name line
-  if (crs == 0) return {};
-  // After the CR LF of its mark line, up to the next CR.
-  const auto start = static_cast<std::size_t>(std::countr_zero(crs)) + 2;
-  crs &= crs - 1;
-  if (crs == 0) return {};
-  const auto end = static_cast<std::size_t>(std::countr_zero(crs));
-  if (end < start) return {};
-  const TextView line = ahead.substr(start, end - start);
+// The name line after the next one, as the reader's buffer shows it, with
+// the memory where its search will look asked for.
+NameAhead prefetch_name_after_next(const ViewTable& table,
+                                   const ByteReader& orient) {
+  // Past the next name line and its mark line.
+  const TextView line = orient.line_ahead(2);
+  if (line.data() == nullptr) return {};
   const NameAhead next{line, hash_of(line)};
   const std::size_t home =
       static_cast<std::size_t>(next.hash) & (table.tags.size() - 1);
@@ -285,7 +253,7 @@ void run() {
     marked.write_text(mark_line);
     marked.write_line(TextView(&view_digit, 1));
     ahead = after_ahead;
-    after_ahead = prefetch_name_after_next(table, orient->buffered());
+    after_ahead = prefetch_name_after_next(table, *orient);
   }
 
   close_all();

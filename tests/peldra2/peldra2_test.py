@@ -92,11 +92,12 @@ class Lines(unittest.TestCase):
     def test_line_bytes(self):
         # (what, picdata.txt, orient.txt)
         cases = [
-            ("LF line ends make one line",
-             b"File a.jpg\njpeg image is 640 x 480\nFile b.jpg\n",
-             b""),
-            ("an LF-only listing is one name line at most",
-             b"File a.jpg\nFile B.jpg", lines(b"a.jpg\nfile b.jpg")),
+            ("a listing written on Linux",
+             b"File a.jpg\njpeg image is 640 x 480\nFile B.JPG\n",
+             lines(b"a.jpg", LANDSCAPE, b"b.jpg")),
+            ("after a first CR LF, an LF alone stays in the line",
+             b"File a.jpg\r\nFile b.jpg\nFile c.jpg\r\n",
+             lines(b"a.jpg", b"b.jpg\nfile c.jpg")),
             ("CR alone ends a line, byte 26 ends the data",
              b"File a.jpg\rjpeg image is 4 x 3\x1aFile b.jpg\r\n",
              lines(b"a.jpg", LANDSCAPE)),

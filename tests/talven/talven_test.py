@@ -123,9 +123,11 @@ class Listings(unittest.TestCase):
              lines(b"abc.jpg", b"%1", b"abcm.jpg", b"0")),
             ("CR alone ends a line", b"abc.jpg\r%\rabcm.jpg\r%",
              lines(b"abc.jpg", b"%1", b"abcm.jpg", b"%0")),
-            ("an LF alone stays in the line",
-             b"abc.jpg\nabcm.jpg\r\n%\r\nabc.jpg\r\n%\r\n",
-             lines(b"abc.jpg\nabcm.jpg", b"%0", b"abc.jpg", b"%0")),
+            ("after a first CR LF, an LF alone stays in the line",
+             b"abc.jpg\r\n%\r\nabcm.jpg\nx\r\n%\r\n",
+             lines(b"abc.jpg", b"%0", b"abcm.jpg\nx", b"%0")),
+            ("a listing written on Linux", b"abc.jpg\n%\nabcn.jpg\n%\n",
+             lines(b"abc.jpg", b"%2", b"abcn.jpg", b"%0")),
         ]
         for what, orient, orientm in cases:
             with self.subTest(what):
@@ -146,7 +148,7 @@ class Failures(unittest.TestCase):
          b"Illegal function call"),
         ("an odd number of lines", lines(b"abc.jpg", b"%", b"abcm.jpg"),
          b"Input past end of file"),
-        ("LF line ends make one line", b"abc.jpg\n%\nabcm.jpg\n%\n",
+        ("a first LF CR keeps LFs in lines", b"abc.jpg\n\r%\nabcm.jpg\r\n",
          b"Input past end of file"),
     ]
 

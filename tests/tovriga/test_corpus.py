@@ -180,10 +180,16 @@ def extents(found):
     return low, high
 
 
-def runnable(data):
-    """The drawing with CR LF line ends, no POINT entities of its own, and
-    two fiducials at opposite corners of its extents placed at the start of
-    its first ENTITIES section."""
+def stored_line_end(data):
+    """The line end the drawing is stored with: LF or CR LF."""
+    return b"\r\n" if data.find(b"\n") > 0 and \
+        data[data.find(b"\n") - 1] == ord("\r") else b"\n"
+
+
+def runnable(data, line_end=b"\r\n"):
+    """The drawing with `line_end` line ends, no POINT entities of its own,
+    and two fiducials at opposite corners of its extents placed at the start
+    of its first ENTITIES section."""
     found = read_pairs(data)
     low, high = extents(found)
     kept = []
@@ -196,12 +202,13 @@ def runnable(data):
     out = b""
     placed = False
     for code, value in kept:
-        out += code + b"\r\n" + value + b"\r\n"
+        out += code + line_end + value + line_end
         if code_of(code) == 2 and value == b"ENTITIES" and not placed:
             placed = True
             for x, y in (low, high):
                 out += pairs((0, "POINT"), (8, "FIDUCIALS"), (10, repr(x)),
-                             (20, repr(y)), (30, 0))
+                             (20, repr(y)), (30, 0)).replace(b"\r\n",
+                                                             line_end)
     return out
 
 
@@ -278,6 +285,26 @@ class Corpus(Case):
         else:
             self.assertEqual(0, done.status, done.stdout[-200:])
         return links, failure
+
+    def test_stored_line_ends_give_the_same_map(self):
+        # Five of the drawings were written with LF alone: read as stored,
+        # each gives the map of its CR LF copy, failure report included.
+        stored_lf = []
+        for name in self.FILES:
+            with self.subTest(name):
+                with open(os.path.join(COPIES, name), "rb") as f:
+                    data = f.read()
+                line_end = stored_line_end(data)
+                if line_end == b"\n":
+                    stored_lf.append(name)
+                as_stored = run(runnable(data, line_end),
+                                answers(width=WIDTH, height=HEIGHT))
+                crlf = run(runnable(data), answers(width=WIDTH, height=HEIGHT))
+                self.assertEqual(crlf.files["mapb.txt"],
+                                 as_stored.files["mapb.txt"])
+                self.assertEqual(crlf.stdout, as_stored.stdout)
+                self.assertEqual(crlf.status, as_stored.status)
+        self.assertEqual(5, len(stored_lf), stored_lf)
 
     def test_copied_files(self):
         for name in self.FILES:

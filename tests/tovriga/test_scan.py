@@ -48,6 +48,11 @@ class EndsNormally(Case):
              drawing(FIDUCIALS, text("B12A"), end=False) + b"\x1a" +
              point(1, 1),
              EXAMPLE_LINE),
+            # LF alone as the first line end: every LF ends a line.
+            ("a drawing written on Linux",
+             drawing(FIDUCIALS, text("B12A"),
+                     text("7", x=7, x2=11)).replace(b"\r\n", b"\n"),
+             EXAMPLE_LINE + SECOND_LINE),
             ("last pair starts a TEXT",
              SECTION + FIDUCIALS + text("B12A") + pairs((0, "TEXT")),
              EXAMPLE_LINE),
@@ -64,8 +69,10 @@ class EndsNormally(Case):
             # there and the second fiducial is never seen.
             ("text EOF in pass 1",
              drawing(point(0, 50), text("EOF"), point(100, 200))),
-            # A line feed alone ends no line: the file is one long line.
-            ("LF line ends",
+            # The first line end is CR LF, so a later line feed alone ends
+            # no line: from there on the file is one long line.
+            ("LF line ends after a first CR LF",
+             b"999\r\nnote\r\n" +
              drawing(FIDUCIALS, text("B12A")).replace(b"\r\n", b"\n")),
             # Entity names match exactly.
             ("names in other forms",
