@@ -187,13 +187,20 @@ def floor(value):
     return whole - 1 if whole > value else whole
 
 
+def store(value):
+    """A value rounded to a 4-byte real."""
+    return struct.unpack("<f", struct.pack("<f", value))[0]
+
+
 def grave_line(label, first_x, second_x, first_y, height):
-    """The expected map line for a label whose number starts after its
-    letter prefix (labels here are letters, digits, optional letter)."""
+    """The expected map line for a centred label (code 72 1) whose number
+    starts after its letter prefix (labels here are letters, digits,
+    optional letter): code 10 is its start and code 11 its centre, so its
+    end lies as far right of the centre as the start lies left of it."""
     left = floor(real(first_x) * SCALE)
-    right = floor(real(second_x) * SCALE) + 2
-    top_y = struct.unpack(
-        "<f", struct.pack("<f", real(first_y) + real(height)))[0]
+    end_x = store(real(second_x) + (real(second_x) - real(first_x)))
+    right = floor(end_x * SCALE) + 2
+    top_y = store(real(first_y) + real(height))
     top = IMAGE_H - floor(top_y * SCALE) - 2
     bottom = IMAGE_H - floor(real(first_y) * SCALE)
     start = 0

@@ -454,9 +454,8 @@ Digits significant_digits(Real value) {
 std::optional<ParsedNumber> parse_plain_decimal(TextView text) {
   const std::size_t size = text.size();
   std::size_t i = 0;
-  while (i < size && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) {
+  while (i < size && is_skipped_before_number(text[i]))
     ++i;
-  }
   const std::size_t start = i;
   bool negative = false;
   if (i < size && (text[i] == '+' || text[i] == '-')) {
@@ -500,13 +499,21 @@ std::optional<ParsedNumber> parse_plain_decimal(TextView text) {
 
 }  // namespace
 
+bool is_skipped_before_number(char byte) {
+  return byte == ' ' || byte == '\t' || byte == '\n';
+}
+
+bool may_begin_number(char byte) {
+  const char c = upper(byte);
+  return is_digit(c) || is_ignored_in_number(c) || is_type_mark(c) ||
+         c == '+' || c == '-' || c == '.' || c == 'E' || c == 'D';
+}
+
 ParsedNumber parse_number_prefix(TextView text) {
   if (const auto plain = parse_plain_decimal(text)) return *plain;
   std::size_t i = 0;
-  while (i < text.size() &&
-         (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) {
+  while (i < text.size() && is_skipped_before_number(text[i]))
     ++i;
-  }
 
   if (i < text.size() && text[i] == '&') {
     const PrefixedNumber number = parse_prefixed(text, i + 1);

@@ -51,6 +51,16 @@ struct ParsedNumber {
 // The value alone of `parse_number_prefix`.
 [[nodiscard]] double parse_number(TextView text);
 
+// The bytes the parse skips before a number: blank, tab and LF.
+[[nodiscard]] bool is_skipped_before_number(char byte);
+
+// False for a byte that, standing first after the skipped bytes, makes the
+// parse give 0 without any failure: one that can neither begin a number (a
+// digit, a sign, the point, "&", an exponent letter E or D, a CR, which is
+// ignored inside a number) nor be a type mark ("#", "!", "%"). A search for
+// a number in a text passes such positions over without parsing.
+[[nodiscard]] bool may_begin_number(char byte);
+
 // ---- Real arithmetic --------------------------------------------------------
 
 // `value` rounded to nearest into a real. Fails with kOverflow when it lies

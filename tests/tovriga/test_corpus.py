@@ -278,6 +278,13 @@ class Corpus(Case):
         done = run(dxf, answers(width=WIDTH, height=HEIGHT))
         lines = map_lines(done)
         self.assertEqual(links, [read_area(line)[1:] for line in lines])
+        # Every rectangle covers its label however it is justified: none
+        # is empty or inverted.
+        for line in lines:
+            left, top, right, bottom = (
+                float(v) for v in read_area(line)[0].split(","))
+            self.assertLess(left, right, line)
+            self.assertLess(top, bottom, line)
         if failure:
             self.assertTrue(done.stdout.endswith(report(failure)),
                             done.stdout[-200:])

@@ -82,18 +82,20 @@ class Labels(Case):
     def test_missing_groups_reuse_the_last_values(self):
         dxf = drawing(
             FIDUCIALS,
-            # No code 11 yet: the second x is 0, so right is 0 + 2.
+            # No code 11 of its own: the label's end is estimated, 0.75 x 1
+            # character x height 5 = 3.75 units on from x 2.
             text("7", x=2, x2=None),
             text("B12A"),
-            # No code 11: the second x 6 of the entity before.
+            # No code 11: the second x 6 of the entity before is no end of
+            # this label's; estimated again from x 4.
             text("8", x=4, x2=None),
             # No code 1: the label 8 again, with this entity's rectangle.
             text(None, x=10, y=100, x2=12))
         done = run(dxf)
         self.assertNormalEnd(done)
         self.assertEqual(
-            line(b"b/b007.htm", b"B007", b"10,268,2,280") + EXAMPLE_LINE +
-            line(b"b/b008.htm", b"B008", b"20,268,32,280") +
+            line(b"b/b007.htm", b"B007", b"10,268,30,280") + EXAMPLE_LINE +
+            line(b"b/b008.htm", b"B008", b"20,268,40,280") +
             line(b"b/b008.htm", b"B008", b"50,188,62,200"),
             done.files["mapb.txt"])
 
@@ -153,12 +155,14 @@ class Calibration(Case):
 
     def test_fractional_image_size_is_kept(self):
         # Scale x 640.5 / 2 = 320.25 puts x 4 on column 1281 (1280 for a
-        # width of 640); the height's fraction shows in top and bottom.
+        # width of 640); the height's fraction shows in top and bottom. Code
+        # 11 equal to code 10 marks no end: the label's 3.75 units are
+        # estimated.
         dxf = drawing(point(0, 50), point(2, 200), text("7", x=4, x2=4))
         done = run(dxf, answers(width="640.5", height="300.5"))
         self.assertNormalEnd(done, transcript(width="640.5", height="300.5"))
         self.assertEqual(
-            line(b"b/b007.htm", b"B007", b"1281,268.5,1283,280.5"),
+            line(b"b/b007.htm", b"B007", b"1281,268.5,2483,280.5"),
             done.files["mapb.txt"])
 
 
@@ -169,7 +173,7 @@ class Coordinates(Case):
             # is 499.99998807..., which rounded to a real before the floor
             # would be 500.
             ((point(0, 50), point(150, 200)), text("7", x=150, x2=150),
-             b"499,268,501,280"),
+             b"499,268,514,280"),
             # 3 + 0.99999994 is stored as the real 4 before it is used
             # (unrounded, its floor would be 3): scale y 1, top 300 - 4 - 2.
             ((point(0, 0), point(100, 300)), text("7", y=3, height=0.99999994),
@@ -187,9 +191,9 @@ class Coordinates(Case):
             # fiducials, width, text, coords
             # Ten million and more: the exponent form, no leading blank.
             ((point(0, 50), point(1, 200)), 12345678, text("7", x=1, x2=1),
-             b"1.234568E+07,268,1.234568E+07,280"),
+             b"1.234568E+07,268,5.864197E+07,280"),
             ((point(0, 50), point(1, 200)), 10000000, text("7", x=1, x2=1),
-             b"1E+07,268,1E+07,280"),
+             b"1E+07,268,4.75E+07,280"),
             # Left of the left fiducial and above the upper one: with sign.
             ((FIDUCIALS,), 500, text("7", x=-1, y=195, height=5),
              b"-5,-2,32,10"),

@@ -1,0 +1,250 @@
+#include "tovriga/map_line.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "common/failure.h"
+
+namespace tovriga {
+
+using namespace common;
+
+namespace {
+
+// The mean advance of one character over the text height, for a label whose
+// end the drawing does not give: measured on the right- and centre-aligned
+// texts of a drawing whose CAD program computed both their start and their
+// end, where it ran from 0.68 to 0.87.
+constexpr Extended kMeanAdvance = 0.75L;
+
+// Justifications of code 72 whose alignment points are the centre or the
+// right end of the label; all others (0 left, 3 aligned, 5 fit) start at the
+// insertion point.
+constexpr Whole kCentre = 1;
+constexpr Whole kRight = 2;
+constexpr Whole kMiddle = 4;
+
+Extended wide(Real value) {
+  return static_cast<Extended>(value);
+}
+
+// The characters of a label: its bytes less those from 128 to 191, so a
+// UTF-8 character counts once.
+Extended characters_of(TextView label) {
+  std::size_t count = 0;
+  for (const char byte : label) {
+    const auto b = static_cast<unsigned char>(byte);
+    if (b < 128 || b > 191) ++count;
+  }
+  return static_cast<Extended>(count);
+}
+
+char lowered(char byte) {
+  return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : byte;
+}
+
+// `text` with A to Z made a to z (lower_in_place) or a to z made A to Z
+// (upper_in_place), as lower_case and upper_case give it.
+void lower_in_place(Text& text) {
+  for (char& byte : text) {
+    byte = lowered(byte);
+  }
+}
+
+void upper_in_place(Text& text) {
+  for (char& byte : text) {
+    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 32);
+  }
+}
+
+// Appends `more` to `text` as join(text, more) would give it: fails with
+// kIllegalFunctionCall when the two together are longer than 32767 bytes.
+void append_joined(Text& text, TextView more) {
+  if (text.size() + more.size() > static_cast<std::size_t>(kMaxTextBytes)) {
+    fail(Failure::kIllegalFunctionCall);
+  }
+  text.append(more);
+}
+
+// A coordinate as written into coords: the number text without its sign
+// place for a value at or above 0, the whole text (with its "-") below 0.
+void append_coordinate(Text& out, Real value) {
+  const Text text = number_text(value);
+  out.append(text, value < 0 ? 0 : 1);
+}
+
+// An attribute value with & < > and the double quote written as
+// references; in a link also the bytes that would change which page it
+// names (0 to 31, 127, # % ? \) written as % and two hexadecimal digits.
+// Every other byte, 128 to 255 included, stays as it is. Appended to `out`
+// in runs between the bytes written otherwise: a byte at a time cost more
+// than the rest of the line.
+void append_attribute(Text& out, TextView value, bool is_link) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::size_t run = 0;  // where the bytes not yet appended begin
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(value[i]);
+    const char* reference = nullptr;
+    if (byte == '&') {
+      reference = "&amp;";
+    } else if (byte == '<') {
+      reference = "&lt;";
+    } else if (byte == '>') {
+      reference = "&gt;";
+    } else if (byte == '"') {
+      reference = "&quot;";
+    } else if (!(is_link && (byte < 32 || byte == 127 || byte == '#' ||
+                             byte == '%' || byte == '?' || byte == '\\'))) {
+      continue;
+    }
+    out.append(value.substr(run, i - run));
+    run = i + 1;
+    if (reference != nullptr) {
+      out += reference;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    }
+  }
+  out.append(value.substr(run));
+}
+
+}  // namespace
+
+Rectangle rectangle_of(const TextGroups& text,
+                       const Calibration& calibration) {
+  // The floors take the products at full precision: rounding a product to a
+  // real first can move it onto the next whole number and give another
+  // pixel.
+  const auto column = [&](Real x) {
+    return floor_real(multiply(subtract(wide(x), wide(calibration.origin_x)),
+                               wide(calibration.scale_x)));
+  };
+  const auto row = [&](Real y) {
+    return subtract(
+        wide(calibration.image_height),
+        floor_real(multiply(subtract(wide(y), wide(calibration.origin_y)),
+                            wide(calibration.scale_y))));
+  };
+
+  // The label's two ends in drawing units. Used for this rectangle only:
+  // the values carried over to the next entity stay as read.
+  Real start_x = text.first_x;
+  Real end_x = text.second_x;
+  const bool centred =
+      text.justification == kCentre || text.justification == kMiddle;
+  if (text.own_second_x && text.second_x > text.first_x) {
+    if (centred) {
+      end_x = store_real(add(wide(text.second_x),
+                             subtract(wide(text.second_x), wide(text.first_x))));
+    }
+  } else {
+    // No second point of its own, or one that marks no end (written equal
+    // to the first, as some programs do for left-aligned text): the length
+    // is estimated and placed by the justification.
+    const Extended length =
+        multiply(multiply(multiply(kMeanAdvance, characters_of(text.label)),
+                          wide(text.text_height)),
+                 wide(text.width_factor));
+    const Extended anchor =
+        wide(text.own_second_x ? text.second_x : text.first_x);
+    if (centred) {
+      start_x = store_real(subtract(anchor, divide(length, 2)));
+      end_x = store_real(add(anchor, divide(length, 2)));
+    } else if (text.justification == kRight) {
+      start_x = store_real(subtract(anchor, length));
+      end_x = store_real(anchor);
+    } else {
+      end_x = store_real(add(wide(text.first_x), length));
+    }
+  }
+
+  Rectangle rectangle;
+  rectangle.left = store_real(column(start_x));
+  rectangle.right = store_real(add(column(end_x), 2));
+  const Real top_y = store_real(add(wide(text.first_y), wide(text.text_height)));
+  rectangle.top = store_real(subtract(row(top_y), 2));
+  rectangle.bottom = store_real(row(text.first_y));
+  return rectangle;
+}
+
+std::optional<GraveNumber> find_grave_number(TextView label) {
+  // Positions are only passed over where the result is known without
+  // parsing, so a failure at a position reached first still ends the run:
+  // - the bytes skipped before a number make a run give what the first
+  //   other byte after it gives (the number, if any, starting at the run's
+  //   first position);
+  // - a byte that cannot begin a number or a type mark gives 0.
+  // Each parse then looks at no more than 255 bytes of the number.
+  std::size_t k = 0;  // the position k + 1
+  while (k < label.size()) {
+    std::size_t start = k;
+    while (start < label.size() && is_skipped_before_number(label[start]))
+      ++start;
+    if (start == label.size()) break;
+    if (may_begin_number(label[start])) {
+      const Whole number =
+          to_whole(static_cast<Extended>(parse_number(label.substr(k))));
+      if (number > 0) return GraveNumber{number, static_cast<Whole>(k + 1)};
+    }
+    k = start + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<Text> map_line(TextView label, const Rectangle& rectangle,
+                             TextView area, Whole digits) {
+  const std::optional<GraveNumber> grave = find_grave_number(label);
+  if (!grave) return std::nullopt;
+
+  // The last character of the label, whatever stands between it and the
+  // number, is the suffix when it sorts at or after "a".
+  Text suffix;
+  const char last = lowered(label.back());
+  if (static_cast<unsigned char>(last) >= 'a') suffix += last;
+  // The area and the part before the number, lower-cased; the number padded
+  // to `digits` (at most eight zeros in front); the suffix. Each part is
+  // appended as a join would append it.
+  Text identifier;
+  append_joined(identifier, area);
+  append_joined(identifier,
+                label.substr(0, static_cast<std::size_t>(grave->position - 1)));
+  lower_in_place(identifier);
+  // The last `digits` characters of the zeros and the number's digits
+  // (whole_number_text without its sign place); a negative count fails as
+  // right_part fails.
+  if (digits < 0) fail(Failure::kIllegalFunctionCall);
+  const Text number = whole_number_text(grave->number);
+  char padded[16] = {'0', '0', '0', '0', '0', '0', '0', '0'};
+  const std::size_t padded_size = 8 + number.size() - 1;
+  number.copy(padded + 8, number.size() - 1, 1);
+  const std::size_t taken =
+      std::min(static_cast<std::size_t>(digits), padded_size);
+  append_joined(identifier, TextView(padded + padded_size - taken, taken));
+  append_joined(identifier, suffix);
+  Text alt_text = identifier;
+  upper_in_place(alt_text);
+  Text link;
+  append_joined(link, area);
+  append_joined(link, "/");
+  append_joined(link, identifier);
+  append_joined(link, ".htm");
+
+  Text line = "<area coords=\"";
+  append_coordinate(line, rectangle.left);
+  line += ',';
+  append_coordinate(line, rectangle.top);
+  line += ',';
+  append_coordinate(line, rectangle.right);
+  line += ',';
+  append_coordinate(line, rectangle.bottom);
+  line += "\" href=\"";
+  append_attribute(line, link, true);
+  line += "\" alt=\"";
+  append_attribute(line, alt_text, false);
+  line += "\">";
+  return line;
+}
+
+}  // namespace tovriga

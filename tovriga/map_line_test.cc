@@ -1,0 +1,180 @@
+#include "tovriga/map_line.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "common/test_support.h"
+
+namespace tovriga {
+namespace {
+
+using common::Failure;
+using common::Text;
+
+// Origin (0, 50), 5 pixels per unit across and 2 up, an image 300 high:
+// the drawing from (0, 50) to (100, 200) on a 500 x 300 image.
+const Calibration kCalibration = {0, 50, 5, 2, 300, 3};
+
+TEST(RectangleOf, EachJustification) {
+  // Height 5 at y 60: top 268 and bottom 280 throughout. A label of four
+  // characters is estimated at 0.75 * 4 * 5 = 15 units.
+  const struct {
+    const char* what;
+    float first_x, second_x;
+    bool own_second_x;
+    short justification;
+    float width_factor;
+    const char* label;
+    float left, right;
+  } kRows[] = {
+      {"both points mark the ends",      2,  6,  true,  0, 1, "B12A", 10, 32 },
+      {"fit, both points",               2,  6,  true,  5, 1, "B12A", 10, 32 },
+      {"right, computed start",          5,  20, true,  2, 1, "B12A", 25, 102},
+      {"centred, computed start",        2,  6,  true,  1, 1, "B12A", 10, 52 },
+      {"middle, computed start",         2,  6,  true,  4, 1, "B12A", 10, 52 },
+      {"left without code 11",           2,  0,  false, 0, 1, "B12A", 10, 87 },
+      {"left, code 11 equal to 10",      2,  2,  true,  0, 1, "B12A", 10, 87 },
+      {"aligned, code 11 equal to 10",   2,  2,  true,  3, 1, "B12A", 10, 87 },
+      {"second point left of the first", 2,  1,  true,  0, 1, "B12A", 10, 87 },
+      {"centred, code 11 equal to 10",   20, 20, true,  1, 1, "B12A", 62, 139},
+      {"centred without code 11",        20, 0,  false, 1, 1, "B12A", 62, 139},
+      {"right, code 11 equal to 10",     20, 20, true,  2, 1, "B12A", 25, 102},
+      {"right without code 11",          20, 0,  false, 2, 1, "B12A", 25, 102},
+      {"a width factor",                 2,  0,  false, 0, 2, "B12A", 10, 162},
+      {"UTF-8 counts characters",        2,  0,  false, 0, 1, "B\xc3\xb8" "12",
+       10, 87},
+      // A second x carried over from an earlier entity is no end of this
+      // label's: the estimate holds.
+      {"carried second x",               2,  50, false, 0, 1, "B12A", 10, 87 },
+  };
+  for (const auto& r : kRows) {
+    TextGroups text;
+    text.label = r.label;
+    text.first_x = r.first_x;
+    text.second_x = r.second_x;
+    text.first_y = 60;
+    text.text_height = 5;
+    text.own_second_x = r.own_second_x;
+    text.width_factor = r.width_factor;
+    text.justification = r.justification;
+    const Rectangle got = rectangle_of(text, kCalibration);
+    EXPECT_EQ(r.left, got.left) << r.what;
+    EXPECT_EQ(r.right, got.right) << r.what;
+    EXPECT_EQ(268, got.top) << r.what;
+    EXPECT_EQ(280, got.bottom) << r.what;
+  }
+}
+
+TEST(RectangleOf, NoHeightYetGivesTheMargins) {
+  TextGroups text;
+  text.label = "B12A";
+  text.first_x = 2;
+  text.first_y = 60;
+  const Rectangle got = rectangle_of(text, kCalibration);
+  EXPECT_EQ(10, got.left);
+  EXPECT_EQ(12, got.right);
+  EXPECT_EQ(278, got.top);
+  EXPECT_EQ(280, got.bottom);
+}
+
+TEST(RectangleOf, ValuesBeyondARealOverflow) {
+  TextGroups text;
+  text.label = "B12A";
+  text.first_x = 3e38F;
+  text.text_height = 3e38F;
+  EXPECT_EQ(Failure::kOverflow,
+            common::failure_of([&] { (void)rectangle_of(text, kCalibration); }));
+}
+
+TEST(FindGraveNumber, FirstNumberAboveZero) {
+  const struct {
+    const char* label;
+    std::optional<GraveNumber> found;
+  } kRows[] = {
+      {"12",                    GraveNumber{12, 1} },
+      {"B12A",                  GraveNumber{12, 2} },
+      {"A-3",                   GraveNumber{3, 3}  },
+      {"12.7",                  GraveNumber{13, 1} },
+      {"B12 NORTH",             GraveNumber{12, 2} },
+      // Blanks before the number belong to the position they start at.
+      {"ROTOSYSTEM P.O. 50X90", GraveNumber{50, 16}},
+      {"ROW  7",                GraveNumber{7, 4}  },
+      {"ROAD",                  std::nullopt       },
+      {"0",                     std::nullopt       },
+      {"A0B",                   std::nullopt       },
+      {"",                      std::nullopt       },
+      {"   ",                   std::nullopt       },
+  };
+  for (const auto& r : kRows) {
+    const std::optional<GraveNumber> got = find_grave_number(r.label);
+    ASSERT_EQ(r.found.has_value(), got.has_value()) << r.label;
+    if (got) {
+      EXPECT_EQ(r.found->number, got->number) << r.label;
+      EXPECT_EQ(r.found->position, got->position) << r.label;
+    }
+  }
+}
+
+TEST(FindGraveNumber, FailuresAtAPositionReachedFirst) {
+  const struct {
+    const char* label;
+    Failure failure;
+  } kRows[] = {
+      {"100701",   Failure::kOverflow    },
+      {"ROAD %5",  Failure::kTypeMismatch},
+      {"A 40000B", Failure::kOverflow    },
+  };
+  for (const auto& r : kRows) {
+    EXPECT_EQ(r.failure,
+              common::failure_of([&] { (void)find_grave_number(r.label); }))
+        << r.label;
+  }
+}
+
+TEST(MapLine, IdentifierLinkAndAlt) {
+  const Rectangle kRect = {10, 268, 32, 280};
+  const char* const kCoords = "<area coords=\"10,268,32,280\" ";
+  const struct {
+    const char* label;
+    short digits;
+    const char* rest;  // after the coords; nullptr for no line
+  } kRows[] = {
+      {"B12A",    3,  "href=\"b/bb012a.htm\" alt=\"BB012A\">"      },
+      {"12",      3,  "href=\"b/b012.htm\" alt=\"B012\">"          },
+      {"A-3",     3,  "href=\"b/ba-003.htm\" alt=\"BA-003\">"      },
+      {"12.7",    3,  "href=\"b/b013.htm\" alt=\"B013\">"          },
+      {"B12 NORTH", 3, "href=\"b/bb012h.htm\" alt=\"BB012H\">"     },
+      {"1234",    3,  "href=\"b/b234.htm\" alt=\"B234\">"          },
+      {"B12A",    0,  "href=\"b/bba.htm\" alt=\"BBA\">"            },
+      {"5",       12, "href=\"b/b000000005.htm\" alt=\"B000000005\">"},
+      {"12{",     3,  "href=\"b/b012{.htm\" alt=\"B012{\">"        },
+      {"12_",     3,  "href=\"b/b012.htm\" alt=\"B012\">"          },
+      {"A&B 3",   3,  "href=\"b/ba&amp;b003.htm\" alt=\"BA&amp;B003\">"},
+      {"\"#4",    3,  "href=\"b/b&quot;%23004.htm\" alt=\"B&quot;#004\">"},
+      {"ROAD",    3,  nullptr                                      },
+      {"",        3,  nullptr                                      },
+  };
+  for (const auto& r : kRows) {
+    const std::optional<Text> got = map_line(r.label, kRect, "b", r.digits);
+    if (r.rest == nullptr) {
+      EXPECT_EQ(std::nullopt, got) << r.label;
+    } else {
+      EXPECT_EQ(Text(kCoords) + r.rest, got.value_or("(none)")) << r.label;
+    }
+  }
+}
+
+TEST(MapLine, CoordinatesBelowZeroAndLarge) {
+  EXPECT_EQ("<area coords=\"-2,1E+07,0,280\" href=\"b/b007.htm\" alt=\"B007\">",
+            map_line("7", {-2, 1e7F, 0, 280}, "b", 3));
+}
+
+TEST(MapLine, NegativeDigitsFailOnlyWithANumber) {
+  EXPECT_EQ(std::nullopt, map_line("ROAD", {}, "b", -1));
+  EXPECT_EQ(Failure::kIllegalFunctionCall,
+            common::failure_of([] { (void)map_line("7", {}, "b", -1); }));
+}
+
+}  // namespace
+}  // namespace tovriga
