@@ -25,8 +25,8 @@ const Option* find_short(const ProgramUsage& usage, char name) {
   return at == usage.options.end() ? nullptr : &*at;
 }
 
-// The reading of the arguments one by one; `next` takes the value of an
-// option from the argument after it.
+// The reading of the arguments one by one, from the first; `use_next` takes
+// the value of an option from the argument after it.
 class Reader {
  public:
   Reader(std::span<const std::string_view> arguments, const ProgramUsage& usage)
