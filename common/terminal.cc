@@ -143,13 +143,14 @@ void note_scroll_region(int slot, int fd) {
   g_region_fd[slot] = fd;
 }
 
-void write_all(int fd, std::string_view bytes) {
+bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a closed pipe, a full disk: console output is lost
+    if (n <= 0) return false;  // a closed pipe, a full disk: the rest is lost
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  return true;
 }
 
 long read_some(int fd, char* buffer, std::size_t size) {

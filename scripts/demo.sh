@@ -2,7 +2,9 @@
 # The main job on the bundled example data: builds the programs, then in a
 # scratch folder runs the picture pipeline (peldra2 on picdata.txt, then
 # talven) and the image-map generator (tovriga on the drawing b.dxf, its
-# questions answered from b-answers.txt), and shows what they wrote.
+# questions answered from b-answers.txt), and shows what they wrote; then
+# makes the picture listing of a folder of a few generated pictures with
+# make-picdata and runs the picture pipeline on it.
 # Usage: bash scripts/demo.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,3 +31,20 @@ show orientm.txt
 "$bin/tovriga/tovriga" < "$root/examples/b-answers.txt"
 printf '\n\n--- mapb.txt (the image map of area b)\n'
 show mapb.txt
+
+# A folder of pictures as a camera leaves them: a landscape picture, an
+# extra view of it taken upright, and a picture stored lying whose Exif
+# orientation shows it upright.
+mkdir pictures site
+jpeg() { python3 "$root/tests/support/tinyjpeg.py" "$@"; }
+jpeg 640 480 pictures/grave101.jpg
+jpeg 480 640 pictures/grave101m.jpg
+jpeg 640 480 pictures/grave102.jpg 6
+cd site
+"$bin/make-picdata" ../pictures > picdata.txt
+printf '\n\n--- picdata.txt made by make-picdata from the folder pictures\n'
+show picdata.txt
+"$bin/peldra2/peldra2"
+"$bin/talven/talven"
+printf '\n--- orientm.txt of those pictures\n'
+show orientm.txt

@@ -8,6 +8,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   libgtest-dev libbenchmark-dev
   python3 tmux valgrind util-linux time
+  mandoc man-db dpkg-dev file imagemagick
 )
 
 missing=()

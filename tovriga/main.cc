@@ -1,4 +1,35 @@
+#include "common/command_line.h"
 #include "common/console.h"
 #include "tovriga/tovriga.h"
 
-int main() { return common::run_program("TOVRIGA3", tovriga::run); }
+namespace {
+
+constexpr common::ProgramUsage kUsage = {
+    "tovriga", "[--help] [--version]",
+    "Makes the lines of an HTML image map from the drawing of one area.\n"
+    "\n"
+    "Asks five questions, on the terminal or one answer a line from standard\n"
+    "input: the folder of the files (blank: the current one), the area (a-z),\n"
+    "the digits of a grave number, and the image's width and height in\n"
+    "pixels. Reads FOLDER/AREA.dxf, an ASCII DXF drawing with two POINT\n"
+    "fiducials on opposite corners of the image and a TEXT label per grave,\n"
+    "and writes FOLDER/mapAREA.txt, one <area> line per grave label.\n"
+    "\n"
+    "Example: printf '\\nb\\n3\\n600\\n400\\n' | tovriga\n"
+    "\n"
+    "      --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "Exit status: 0 done, 1 failed (the failure is reported on standard\n"
+    "output), 2 bad arguments. Manual: man tovriga\n"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const common::CommandLine line =
+      common::read_command_line(argc, argv, kUsage);
+  if (const auto status = common::answer_command_line(line, kUsage)) {
+    return *status;
+  }
+  return common::run_program("TOVRIGA3", tovriga::run);
+}
