@@ -4,8 +4,12 @@
 
 namespace {
 
+constexpr common::Option kOptions[] = {
+    {"layer", true, 'l'},
+};
+
 constexpr common::ProgramUsage kUsage = {
-    "tovriga", "[--help] [--version]",
+    "tovriga", "[--layer NAME]... [--help] [--version]",
     "Makes the lines of an HTML image map from the drawing of one area.\n"
     "\n"
     "Asks five questions, on the terminal or one answer a line from standard\n"
@@ -15,13 +19,19 @@ constexpr common::ProgramUsage kUsage = {
     "fiducials on opposite corners of the image and a TEXT label per grave,\n"
     "and writes FOLDER/mapAREA.txt, one <area> line per grave label.\n"
     "\n"
-    "Example: printf '\\nb\\n3\\n600\\n400\\n' | tovriga\n"
+    "Example: printf '\\nb\\n3\\n600\\n400\\n' | tovriga --layer GRAVES\n"
     "\n"
-    "      --help     show this help and exit\n"
-    "      --version  show the version and exit\n"
+    "  -l, --layer NAME  map only the TEXT labels on layer NAME (any case);\n"
+    "                    may be given more than once\n"
+    "      --help        show this help and exit\n"
+    "      --version     show the version and exit\n"
     "\n"
     "Exit status: 0 done, 1 failed (the failure is reported on standard\n"
-    "output), 2 bad arguments. Manual: man tovriga\n"};
+    "output), 2 bad arguments. Manual: man tovriga\n",
+    kOptions};
+
+// What the command line asked for, for the run that run_program calls.
+tovriga::Options options;
 
 }  // namespace
 
@@ -31,5 +41,9 @@ int main(int argc, char** argv) {
   if (const auto status = common::answer_command_line(line, kUsage)) {
     return *status;
   }
-  return common::run_program("TOVRIGA3", tovriga::run);
+  for (const std::string& layer : line.values("layer")) {
+    options.layers.push_back(layer);
+  }
+  return common::run_program("TOVRIGA3",
+                             [] { tovriga::run_with_options(options); });
 }

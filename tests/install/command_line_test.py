@@ -20,8 +20,12 @@ INPUTS = {
 }
 
 
+SYNOPSIS = {"tovriga": "[--layer NAME]... [--help] [--version]"}
+
+
 def usage(name):
-    return f"usage: {name} [--help] [--version]\n".encode()
+    synopsis = SYNOPSIS.get(name, "[--help] [--version]")
+    return f"usage: {name} {synopsis}\n".encode()
 
 
 class Arguments(unittest.TestCase):
@@ -64,8 +68,12 @@ class Arguments(unittest.TestCase):
             (["--", "--help"], b"unexpected argument '--help'"),
             (["--bogus", "--help"], b"unknown option '--bogus'"),
         ]
+        only_tovriga = [
+            (["--layer"], b"option '--layer' needs a value"),
+        ]
         for name in installed.PROGRAMS:
-            for args, error in cases:
+            for args, error in cases + (only_tovriga if name == "tovriga"
+                                        else []):
                 with self.subTest(name=name, args=args):
                     done = self.run_with(name, args)
                     self.assertEqual(done.status, 2)

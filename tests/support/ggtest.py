@@ -37,10 +37,12 @@ def report(text, module):
     return b"\r\n" + text + b" in module " + module + NORMAL_ADDRESS
 
 
-def run(name, files=None, stdin=b"", folder=None, timeout=60, env=None):
+def run(name, files=None, stdin=b"", folder=None, timeout=60, env=None,
+        args=()):
     """Runs program `name` in a new folder holding `files` (name -> bytes,
     a name may hold "/" for a subfolder) with `stdin` as its standard input
-    (None: closed) and its standard output captured."""
+    (None: closed) and its standard output captured; `args` are its
+    arguments."""
     with tempfile.TemporaryDirectory() as scratch:
         cwd = folder or scratch
         for rel, data in (files or {}).items():
@@ -59,7 +61,7 @@ def run(name, files=None, stdin=b"", folder=None, timeout=60, env=None):
         # A new session has no controlling terminal, so a program that
         # clears "the terminal it runs on" leaves the tester's alone.
         done = subprocess.run(
-            [program(name)], cwd=cwd, stdout=subprocess.PIPE,
+            [program(name), *args], cwd=cwd, stdout=subprocess.PIPE,
             timeout=timeout, env=env, start_new_session=True, **kwargs)
         after = {}
         for root, _, names in os.walk(cwd):

@@ -40,9 +40,9 @@ def point(x, y, layer="FIDUCIALS"):
     return pairs((0, "POINT"), (8, layer), (10, x), (20, y), (30, 0))
 
 
-def text(label=None, x=2, y=60, height=5, x2=6):
+def text(label=None, x=2, y=60, height=5, x2=6, layer="GRAVES"):
     """A TEXT entity; `label` or `x2` None leaves out its code 1 or 11."""
-    items = [(0, "TEXT"), (8, "GRAVES"), (10, x), (20, y), (30, 0),
+    items = [(0, "TEXT"), (8, layer), (10, x), (20, y), (30, 0),
              (40, height)]
     if label is not None:
         items.append((1, label))
@@ -100,12 +100,12 @@ def report(failure):
     return ggtest.report(failure, MODULE)
 
 
-def run(dxf, stdin=None, name="b.dxf", files=None):
+def run(dxf, stdin=None, name="b.dxf", files=None, args=()):
     """Runs tovriga in a folder holding `dxf` as `name`."""
     given = {name: dxf} if dxf is not None else {}
     given.update(files or {})
     return ggtest.run("tovriga", files=given,
-                      stdin=answers() if stdin is None else stdin)
+                      stdin=answers() if stdin is None else stdin, args=args)
 
 
 class _AreaReader(html.parser.HTMLParser):

@@ -166,6 +166,36 @@ class Calibration(Case):
             done.files["mapb.txt"])
 
 
+class Layers(Case):
+    def test_only_the_named_layers(self):
+        notes = text("Scale 1:200", x=20, x2=None, layer="NOTES")
+        dxf = drawing(
+            FIDUCIALS, notes, text("B12A"),
+            # Between grave labels: nothing of it carries over, not its
+            # label (the entity after it lacks code 1) nor its x.
+            text("PATH 2", x=40, x2=44, layer="Paths"),
+            text(None, x=10, y=100, x2=12),
+            text("7", x=4, x2=None, layer="graves"))
+        both = [line(b"b/bb012a.htm", b"BB012A", b"10,268,32,280"),
+                line(b"b/bpath002.htm", b"BPATH002", b"200,268,222,280"),
+                line(b"b/bpath002.htm", b"BPATH002", b"50,188,62,200"),
+                line(b"b/b007.htm", b"B007", b"20,268,40,280")]
+        cases = [
+            ([], line(b"b/bscale001.htm", b"BSCALE001", b"100,268,308,280") +
+             b"".join(both)),
+            (["--layer", "graves"],
+             both[0] + line(b"b/bb012a.htm", b"BB012A", b"50,188,62,200") +
+             both[3]),
+            (["--layer=GRAVES", "-l", "paths"], b"".join(both)),
+            (["-lnone"], b""),
+        ]
+        for args, lines in cases:
+            with self.subTest(args=args):
+                done = run(dxf, args=args)
+                self.assertNormalEnd(done)
+                self.assertEqual(lines, done.files["mapb.txt"])
+
+
 class Coordinates(Case):
     def test_where_reals_are_rounded(self):
         cases = [
