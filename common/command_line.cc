@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "common/console.h"
 #include "common/terminal.h"
 #include "common/version.h"
 
@@ -204,6 +205,15 @@ std::optional<int> answer_command_line(const CommandLine& line,
   text += usage_line(usage);
   (void)terminal::write_all(kErrors, text);
   return 2;
+}
+
+int run_main(int argc, const char* const* argv, const ProgramUsage& usage,
+             std::string_view report_name, void (*program)(),
+             void (*configure)(const CommandLine&)) {
+  const CommandLine line = read_command_line(argc, argv, usage);
+  if (const auto status = answer_command_line(line, usage)) return *status;
+  if (configure != nullptr) configure(line);
+  return run_program(report_name, program);
 }
 
 }  // namespace common

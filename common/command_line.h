@@ -68,4 +68,13 @@ struct CommandLine {
 [[nodiscard]] std::optional<int> answer_command_line(const CommandLine& line,
                                                      const ProgramUsage& usage);
 
+// The whole of a program's `main`: reads the arguments and answers them as
+// answer_command_line does; when they ask for a run, hands them to
+// `configure` (when given) and runs `program` through run_program under
+// `report_name`. Gives the exit status.
+[[nodiscard]] int run_main(int argc, const char* const* argv,
+                           const ProgramUsage& usage,
+                           std::string_view report_name, void (*program)(),
+                           void (*configure)(const CommandLine&) = nullptr);
+
 }  // namespace common

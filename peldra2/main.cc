@@ -1,5 +1,4 @@
 #include "common/command_line.h"
-#include "common/console.h"
 #include "peldra2/peldra2.h"
 
 namespace {
@@ -24,10 +23,5 @@ constexpr common::ProgramUsage kUsage = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const common::CommandLine line =
-      common::read_command_line(argc, argv, kUsage);
-  if (const auto status = common::answer_command_line(line, kUsage)) {
-    return *status;
-  }
-  return common::run_program("PELDRA2 ", peldra2::run);
+  return common::run_main(argc, argv, kUsage, "PELDRA2 ", peldra2::run);
 }

@@ -1,5 +1,4 @@
 #include "common/command_line.h"
-#include "common/console.h"
 #include "talven/talven.h"
 
 namespace {
@@ -23,10 +22,5 @@ constexpr common::ProgramUsage kUsage = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const common::CommandLine line =
-      common::read_command_line(argc, argv, kUsage);
-  if (const auto status = common::answer_command_line(line, kUsage)) {
-    return *status;
-  }
-  return common::run_program("TALVEN  ", talven::run);
+  return common::run_main(argc, argv, kUsage, "TALVEN  ", talven::run);
 }

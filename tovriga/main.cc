@@ -1,5 +1,4 @@
 #include "common/command_line.h"
-#include "common/console.h"
 #include "tovriga/tovriga.h"
 
 namespace {
@@ -36,14 +35,12 @@ tovriga::Options options;
 }  // namespace
 
 int main(int argc, char** argv) {
-  const common::CommandLine line =
-      common::read_command_line(argc, argv, kUsage);
-  if (const auto status = common::answer_command_line(line, kUsage)) {
-    return *status;
-  }
-  for (const std::string& layer : line.values("layer")) {
-    options.layers.push_back(layer);
-  }
-  return common::run_program("TOVRIGA3",
-                             [] { tovriga::run_with_options(options); });
+  return common::run_main(
+      argc, argv, kUsage, "TOVRIGA3",
+      [] { tovriga::run_with_options(options); },
+      [](const common::CommandLine& line) {
+        for (const std::string& layer : line.values("layer")) {
+          options.layers.push_back(layer);
+        }
+      });
 }
