@@ -1,3 +1,4 @@
+#include "common/files.h"
 #include "common/numbers.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/console.h"
+#include "common/files.h"
 #include "common/numbers.h"
 #include "common/reader.h"
 #include "common/texts.h"

@@ -8,6 +8,7 @@
 
 #include "common/console.h"
 #include "common/failure.h"
+#include "common/files.h"
 #include "common/reader.h"
 #include "common/texts.h"
 #include "common/writer.h"
