@@ -94,32 +94,6 @@ std::size_t place_of(const ViewTable& table, TextView base,
   return at;
 }
 
-// A name line two pairs ahead, as the bytes the reader holds show it, with
-// its hash, and the memory where its search will look asked for: most
-// searches end far from the last, and the searches with their waits took
-// nearly a third of a run; asked for one pair ahead, the memory came too
-// late for many. Only a hint: the line read decides what that name line
-// is, and the hash is used again only for the very bytes it was taken of.
-struct NameAhead {
-  TextView line;
-  std::uint64_t hash = 0;
-};
-
-// The name line after the next one, as the reader's buffer shows it, with
-// the memory where its search will look asked for.
-NameAhead prefetch_name_after_next(const ViewTable& table,
-                                   const ByteReader& orient) {
-  // Past the next name line and its mark line.
-  const TextView line = orient.line_ahead(2);
-  if (line.data() == nullptr) return {};
-  const NameAhead next{line, hash_of(line)};
-  const std::size_t home =
-      static_cast<std::size_t>(next.hash) & (table.tags.size() - 1);
-  __builtin_prefetch(&table.tags[home]);
-  __builtin_prefetch(&table.offsets[home]);
-  return next;
-}
-
 // The letter of the entry for `base`, whose hash is `hash`, or nullptr when
 // there is none.
 char* find_letter(ViewTable& table, TextView base, std::uint64_t hash) {
@@ -232,17 +206,13 @@ void run() {
   open_output(2, "orientm.txt");
   orient = &input_reader(1);
   ByteWriter& marked = output_writer(2);
-  NameAhead ahead;        // the next name line
-  NameAhead after_ahead;  // the one after it
   while (!orient->at_end()) {
     const TextView name_line = orient->read_line_view();
     marked.write_line(name_line);
     // "1" for the letter "m" up to "9" for "u"; "0" without an entry. The
     // search cannot fail, so it is made while the name line is at hand.
-    const bool seen_ahead = name_line.data() == ahead.line.data() &&
-                            name_line.size() == ahead.line.size();
-    const char* const letter = find_letter(
-        table, name_line, seen_ahead ? ahead.hash : hash_of(name_line));
+    const char* const letter =
+        find_letter(table, name_line, hash_of(name_line));
     const char view_digit =
         letter == nullptr ? '0' : static_cast<char>(*letter - 'm' + '1');
     const TextView mark_line = orient->read_line_view();
@@ -253,8 +223,6 @@ void run() {
     }
     marked.write_text(mark_line);
     marked.write_line(TextView(&view_digit, 1));
-    ahead = after_ahead;
-    after_ahead = prefetch_name_after_next(table, *orient);
   }
 
   close_all();
