@@ -7,6 +7,7 @@
 // Never touches a file or the console: the files are common/files.h, their
 // bytes are read by common/reader.h and written by common/writer.h.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,6 +51,23 @@ constexpr int kMaxTextBytes = 32767;
 // other byte, 128 to 255 included, unchanged.
 [[nodiscard]] Text lower_case(TextView text);
 [[nodiscard]] Text upper_case(TextView text);
+// lower_case into `lowered`, reusing its capacity; `text` must not be a view
+// of `lowered`.
+void lower_case(TextView text, Text& lowered);
+
+// True when lower_case(text) is `lower`, without making that text. Inline:
+// peldra2 tests every line it reads with it, and called out of line the
+// tests cost it a sixth more cycles.
+[[nodiscard]] inline bool lowers_to(TextView text, TextView lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char byte = text[i];
+    const char low =
+        byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte ^ 0x20) : byte;
+    if (low != lower[i]) return false;
+  }
+  return true;
+}
 
 // `first` followed by `second`. Fails with kIllegalFunctionCall when the two
 // together are longer than 32767 bytes.
