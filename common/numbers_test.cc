@@ -1,4 +1,3 @@
-#include "common/files.h"
 #include "common/numbers.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "common/files.h"
 #include "common/test_support.h"
 
 namespace common {

@@ -95,8 +95,8 @@ std::size_t ViewTable::free_place(std::uint64_t hash) const {
 
 // Adds the entry for `base` at the free place `place` that its search ended
 // in.
-void ViewTable::add_entry(std::size_t place, TextView base,
-                          std::uint64_t hash, char letter) {
+void ViewTable::add_entry(std::size_t place, TextView base, std::uint64_t hash,
+                          char letter) {
   // Offsets are 32-bit to keep places small; a table past that is a text
   // store that is full.
   const std::size_t offset = bytes_.size();
