@@ -20,6 +20,7 @@
 #include <system_error>
 
 #include "common/failure.h"
+#include "common/files.h"
 #include "common/numbers.h"
 #include "common/texts.h"
 

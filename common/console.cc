@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "common/files.h"
 #include "common/terminal.h"
 #include "common/texts.h"
 

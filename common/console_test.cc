@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/files.h"
 #include "common/numbers.h"
 #include "common/prompts.h"
 #include "common/terminal.h"

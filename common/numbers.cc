@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "common/failure.h"
-#include "common/reader.h"
+#include "common/files.h"
 
 namespace common {
 namespace {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "common/files.h"
 #include "common/texts.h"
 
 namespace common {

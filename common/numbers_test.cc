@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "common/files.h"
 #include "common/test_support.h"
 
 namespace common {

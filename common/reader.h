@@ -1,6 +1,6 @@
-// common/reader.h: the byte reading under the line read and the numeric
-// field read, over bytes in memory or over an open file, and the reads that
-// hand out views for the programs' hot loops.
+// common/reader.h: the byte reader, which makes lines and numeric fields of
+// the bytes of a source (bytes in memory, or a file open as a descriptor),
+// with the reads that hand out views for the programs' hot loops.
 //
 // A reader hands out the bytes of its source in order, strictly forward.
 // The end of the data is the end of the source or a byte 26, whichever
@@ -13,20 +13,20 @@
 // it, and any other LF is an ordinary byte; so do sources without any CR or
 // LF.
 // Used by common/files.cc for every file open for reading, and directly on
-// bytes in memory (tests, fuzz targets).
+// bytes in memory (tests, fuzz targets). Never opens or closes a file and
+// knows nothing of file numbers (common/files.h) or of numbers in fields
+// (common/numbers.h).
 #pragma once
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "common/texts.h"
 
 namespace common {
+
+constexpr char kEndOfFileMark = 26;  // byte 26 ends the data of a source
 
 class ByteReader {
  public:
@@ -48,9 +48,29 @@ class ByteReader {
   // byte away.
   [[nodiscard]] bool at_end();
 
-  // The rules of `read_line` and `read_field` of common/texts.h. Each
-  // clears its argument first and reuses its capacity.
+  // The next line, without its line end. A CR ends the line and takes an LF
+  // right after it along; an LF that is not part of a CR LF stays in the line,
+  // and so does a CR that directly follows such LFs. NUL bytes are dropped
+  // and count for nothing in these rules: LF NUL CR keeps the CR as LF CR
+  // does, and CR NUL LF is one line end. The end of the data (the physical
+  // end or byte 26) ends the line.
+  // A source whose first CR or LF is an LF with no CR after it is read with
+  // Linux line ends instead: CR LF, LF alone and CR alone each end a line,
+  // and no LF stays in a line. Fails with kInputPastEnd when no byte is
+  // left, with kOutOfStringSpace when the line holds more than 32767 bytes,
+  // and with kAccessError when the host refuses a read.
+  // Clears `line` first and reuses its capacity.
   void read_line(Text& line);
+
+  // The bytes of the next numeric field: leading blanks skipped, then up to
+  // the first blank, comma, CR or the end of the data, with what follows
+  // consumed as a numeric field read consumes it (a comma; a CR and its LF;
+  // blanks, then a comma or a CR LF). Inside the field an LF is kept, a CR
+  // directly after LFs is skipped and NUL is dropped. With Linux line ends
+  // (see read_line) an LF ends the field as a CR does and is consumed. Fails
+  // with kInputPastEnd when no byte is left at the start or after the blanks,
+  // and with kOutOfStringSpace beyond 32767 bytes.
+  // Clears `field` first and reuses its capacity.
   void read_field(Text& field);
 
   // The same reads, giving a view of the line or field instead of a copy:
@@ -59,14 +79,6 @@ class ByteReader {
   // line or a field (at_end leaves it valid) and no longer than the reader.
   [[nodiscard]] TextView read_line_view();
   [[nodiscard]] TextView read_field_view();
-
-  // A line further on, for a look ahead that decides nothing (what to ask
-  // the memory for early): the line that begins after `skip` more line
-  // ends, when the next 64 bytes of the buffer hold it whole; else empty.
-  // It is the line a read would give only when no NUL, byte 26 or other
-  // stray byte is in the way, and reads may take other bytes than these.
-  // Valid as a view is.
-  [[nodiscard]] TextView line_ahead(int skip) const;
 
  private:
   // True when a byte other than 26 is at next_, refilling the buffer when
@@ -131,19 +143,6 @@ class ByteReader {
   Text assembled_;  // a line or field the views cannot point at in place
 };
 
-// `read_line` and `read_field` of common/texts.h as views, for loops that
-// only look at what they read: valid until the next read of a line or a
-// field of file `number` (at_end leaves it valid) or its closing. Same
-// failures.
-[[nodiscard]] TextView read_line_view(FileNumber number);
-[[nodiscard]] TextView read_field_view(FileNumber number);
-
-// The reader of file `number`, for a loop that reads it many times: its
-// inline reads then skip the look-up of the number. Valid until the file is
-// closed. Fails with kBadFileNameOrNumber as the reads do when no file is
-// open for reading under `number`.
-[[nodiscard]] ByteReader& input_reader(FileNumber number);
-
 // ---- Inline parts of the reader ---------------------------------------------
 //
 // The programs' loops spend most of their time in these reads, with lines of
@@ -181,48 +180,7 @@ inline const char* after_line_end(const char* cr, const char* limit) {
   return cr + (cr[1] == '\n' ? 2 : 1);
 }
 
-// Bit i set for each of the 64 bytes from `at` on that is `byte`.
-inline std::uint64_t positions_of(const char* at, char byte) {
-  std::uint64_t bits = 0;
-#if defined(__SSE2__)
-  const __m128i wanted = _mm_set1_epi8(byte);
-  for (int part = 0; part < 4; ++part) {
-    const __m128i v =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
-    bits |= std::uint64_t{static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)))}
-            << (16 * part);
-  }
-#else
-  for (int i = 0; i < 64; ++i) {
-    if (at[i] == byte) bits |= std::uint64_t{1} << i;
-  }
-#endif
-  return bits;
-}
-
 }  // namespace reader_detail
-
-// Inline: the look ahead runs once for every line or two of a loop.
-inline TextView ByteReader::line_ahead(int skip) const {
-  if (limit_ - next_ < 64) return {};
-  // Lines end in CR LF, or with Linux line ends in LF. (A CR LF there
-  // shows its CR in the line: the hint is wrong, and only slower.)
-  const bool lf_ends = line_ends_ == LineEnds::kAny;
-  const char end_byte = lf_ends ? '\n' : '\r';
-  const std::size_t end_length = lf_ends ? 1 : 2;
-  const char* start = next_;
-  for (std::uint64_t ends = reader_detail::positions_of(next_, end_byte);
-       ends != 0; ends &= ends - 1) {
-    const char* const at = next_ + std::countr_zero(ends);
-    if (skip-- == 0) {
-      if (at < start) return {};
-      return TextView(start, static_cast<std::size_t>(at - start));
-    }
-    start = at + end_length;
-  }
-  return {};
-}
 
 inline bool ByteReader::at_end() {
   if (next_ != limit_ && *next_ != kEndOfFileMark) return false;

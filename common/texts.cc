@@ -18,12 +18,18 @@ std::size_t checked_count(std::int16_t count) {
 }
 
 // Only the ASCII letters change case; bytes 128 to 255 are no letters.
-Text shift_case(TextView text, char first, char last) {
-  Text result(text);
-  for (char& byte : result) {
-    if (byte >= first && byte <= last) byte = static_cast<char>(byte ^ 0x20);
+// Every byte is stored, through plain pointers, so that the compiler makes
+// the loop sixteen bytes a step: a loop storing only the letters cost
+// peldra2, which lowers every name it writes, a quarter more cycles.
+void shift_case(TextView text, char first, char last, Text& result) {
+  result.resize(text.size());
+  char* const to = result.data();
+  const char* const from = text.data();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char byte = from[i];
+    to[i] =
+        byte >= first && byte <= last ? static_cast<char>(byte ^ 0x20) : byte;
   }
-  return result;
 }
 
 }  // namespace
@@ -72,11 +78,19 @@ Text char_text(std::int16_t code) {
 }
 
 Text lower_case(TextView text) {
-  return shift_case(text, 'A', 'Z');
+  Text lowered;
+  lower_case(text, lowered);
+  return lowered;
+}
+
+void lower_case(TextView text, Text& lowered) {
+  shift_case(text, 'A', 'Z', lowered);
 }
 
 Text upper_case(TextView text) {
-  return shift_case(text, 'a', 'z');
+  Text raised;
+  shift_case(text, 'a', 'z', raised);
+  return raised;
 }
 
 Text join(TextView first, TextView second) {

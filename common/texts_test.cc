@@ -117,6 +117,37 @@ TEST(CaseChange, OnlyAsciiLetters) {
   EXPECT_EQ(Text("AZ@[`{09 .\x80\xa3\xc4\xe4\xff\0", 16), upper_case(mixed));
   EXPECT_EQ("north", lower_case("NoRtH"));
   EXPECT_EQ("", upper_case(""));
+  Text into = "a longer text that was there before";
+  lower_case(mixed, into);
+  EXPECT_EQ(lower_case(mixed), into);
+  lower_case("", into);
+  EXPECT_EQ("", into);
+}
+
+TEST(LowersTo, AsLowerCaseWouldGiveIt) {
+  const struct {
+    TextView text;
+    TextView lower;
+    bool lowers;
+  } kRows[] = {
+      {".JPG",             ".jpg",          true },
+      {".jPg",             ".jpg",          true },
+      {".jpg",             ".jpg",          true },
+      {".jp",              ".jpg",          false},
+      {".jpgx",            ".jpg",          false},
+      {"JPEG IMAGE IS",    "jpeg image is", true },
+      {"jpeg\x0cimage is", "jpeg image is", false}, // byte 12 is no blank
+      {"jpeg\0image is"sv, "jpeg image is", false},
+      {".jpG",             ".JPG",          false}, // nothing lowers to "J"
+      {"\xc4",             "\xe4",          false}, // bytes 128 to 255 stay
+      {"[@`{",             "[@`{",          true },
+      {"{",                "[",             false},
+      {"",                 "",              true },
+  };
+  for (const auto& r : kRows) {
+    EXPECT_EQ(r.lowers, lowers_to(r.text, r.lower)) << r.text;
+    EXPECT_EQ(lower_case(r.text) == r.lower, r.lowers) << r.text;
+  }
 }
 
 TEST(Join, UpToTheTextLimit) {

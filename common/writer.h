@@ -1,8 +1,10 @@
-// common/writer.h: the buffered byte writing under `write_text` and
-// `write_line`, and the writer the programs' hot loops write through.
+// common/writer.h: the byte writer, which holds bytes back and writes them
+// to a file open as a descriptor; under `write_text` and `write_line` of
+// common/files.h, and what the programs' hot loops write through.
 //
 // A writer holds bytes back and writes them out kBufferBytes at a time, so a
-// file takes its bytes in the order given, in few system calls.
+// file takes its bytes in the order given, in few system calls. Never opens
+// or closes a file and knows nothing of file numbers (common/files.h).
 #pragma once
 #include <cstddef>
 #include <cstring>
@@ -24,10 +26,10 @@ class ByteWriter {
   ByteWriter(const ByteWriter&) = delete;
   ByteWriter& operator=(const ByteWriter&) = delete;
 
-  // The rules of `write_text` and `write_line` of common/texts.h: the held
-  // bytes are written out when `text` does not fit beside them, a text as
-  // large as the buffer goes straight to the file. Fails with kDiskFull
-  // when the file system takes fewer bytes than given.
+  // Writes the bytes of `text` (write_text), or the bytes and then CR LF
+  // (write_line): the held bytes are written out when `text` does not fit
+  // beside them, a text as large as the buffer goes straight to the file.
+  // Fails with kDiskFull when the file system takes fewer bytes than given.
   void write_text(TextView text);
   void write_line(TextView text);
 
@@ -42,12 +44,6 @@ class ByteWriter {
   std::unique_ptr<char[]> held_;  // bytes written but not yet in the file
   std::size_t held_bytes_ = 0;
 };
-
-// The writer of file `number`, for a loop that writes it many times: its
-// inline writes then skip the look-up of the number. Valid until the file
-// is closed. Fails with kBadFileNameOrNumber as the writes do when no file
-// is open for writing under `number`.
-[[nodiscard]] ByteWriter& output_writer(FileNumber number);
 
 // ---- Inline parts of the writer ---------------------------------------------
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/failure.h"
+#include "common/files.h"
 #include "common/numbers.h"
 #include "common/texts.h"
 #include "fuzz/fuzz_support.h"

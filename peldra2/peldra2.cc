@@ -1,10 +1,9 @@
 #include "peldra2/peldra2.h"
 
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 
 #include "common/console.h"
+#include "common/files.h"
 #include "common/numbers.h"
 #include "common/reader.h"
 #include "common/texts.h"
@@ -13,66 +12,6 @@
 namespace peldra2 {
 
 using namespace common;
-
-namespace {
-
-char lowered(char byte) {
-  return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : byte;
-}
-
-// True when the word at `text`, lowered (A to Z only), is the word at
-// `lower`, which is ASCII and already lowered (no A to Z). A byte b lowers
-// to a letter L exactly when b | 32 is L, and to any other byte of `lower`
-// only by being it: bit 5 is set in the places of the letters of `lower`,
-// and all places are compared at once.
-template <typename Word>
-bool word_is_lowered(const char* text, const char* lower) {
-  Word t;
-  Word l;
-  std::memcpy(&t, text, sizeof t);
-  std::memcpy(&l, lower, sizeof l);
-  constexpr Word kOnes = static_cast<Word>(~Word{0}) / 255;  // 01 in each byte
-  // 128 in the places of a to z: at least "a" and not at least "{".
-  const Word letters =
-      ((l + kOnes * (128 - 'a')) ^ (l + kOnes * (128 - 'z' - 1))) &
-      (kOnes * 128);
-  return (t | (letters >> 2)) == l;
-}
-
-// True when `text` lowered (A to Z only) is `lower` (ASCII, no A to Z), of
-// the same length. Compared a word at a time, the last word overlapping the one
-// before: the name and size line tests byte by byte cost more than reading the
-// line.
-bool is_lowered(TextView text, TextView lower) {
-  const std::size_t size = lower.size();
-  if (size >= 8) {
-    for (std::size_t i = 0; i + 8 < size; i += 8) {
-      if (!word_is_lowered<std::uint64_t>(&text[i], &lower[i])) return false;
-    }
-    return word_is_lowered<std::uint64_t>(&text[size - 8], &lower[size - 8]);
-  }
-  if (size >= 4) {
-    return word_is_lowered<std::uint32_t>(&text[0], &lower[0]) &&
-           word_is_lowered<std::uint32_t>(&text[size - 4], &lower[size - 4]);
-  }
-  for (std::size_t i = 0; i < size; ++i) {
-    if (lowered(text[i]) != lower[i]) return false;
-  }
-  return true;
-}
-
-// `text` lowered into `out`. Every byte is stored, through plain pointers,
-// so that the compiler makes the loop sixteen bytes a step.
-void lower_into(TextView text, Text& out) {
-  out.resize(text.size());
-  char* const to = out.data();
-  const char* const from = text.data();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    to[i] = lowered(from[i]);
-  }
-}
-
-}  // namespace
 
 void run() {
   const Text version = "1.1";
@@ -106,15 +45,15 @@ void run() {
       view.remove_suffix(1);
     }
 
-    if (view.size() >= 4 && is_lowered(view.substr(view.size() - 4), ".jpg")) {
+    if (view.size() >= 4 && lowers_to(view.substr(view.size() - 4), ".jpg")) {
       // The first five characters are dropped unseen; a line of five or
       // fewer gives the empty name line.
-      lower_into(from_position(view, 6), line);
+      lower_case(from_position(view, 6), line);
       orient.write_line(line);
       continue;
     }
 
-    if (view.size() >= 13 && is_lowered(view.substr(0, 13), "jpeg image is")) {
+    if (view.size() >= 13 && lowers_to(view.substr(0, 13), "jpeg image is")) {
       // The number parse takes letters whatever their case, so the numbers
       // are parsed from the line as read.
       width = store_real(parse_number(from_position(view, 14)));

@@ -5,6 +5,7 @@
 
 #include "common/console.h"
 #include "common/failure.h"
+#include "common/files.h"
 #include "common/numbers.h"
 #include "common/prompts.h"
 #include "common/reader.h"

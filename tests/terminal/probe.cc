@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/console.h"
+#include "common/files.h"
 #include "common/numbers.h"
 #include "common/prompts.h"
 #include "common/terminal.h"

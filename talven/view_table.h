@@ -1,0 +1,53 @@
+// talven/view_table.h: the table of the extra views of pictures, which the
+// first pass over the name lines fills and the second pass asks.
+//
+// A name line names a view of a picture when its view letter, the byte at
+// position length - 4 (counted from 1), is one of "m" to "u"; its base name
+// is then the name without that letter. The table keeps, for each base
+// name, the highest view letter of all name lines noted. Holds no file and
+// writes nothing.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "common/texts.h"
+
+namespace talven {
+
+class ViewTable {
+ public:
+  // Notes the name line `name`: a view letter "m" to "u" is kept for its
+  // base name when it is higher than the one kept. Fails with
+  // kIllegalFunctionCall when `name` is shorter than 5 bytes, as taking the
+  // view letter there fails, and with kOutOfStringSpace when the table
+  // would pass 4 GiB.
+  void note_name(common::TextView name);
+
+  // The digit of the highest view letter kept for the base name `name`:
+  // "1" for "m" up to "9" for "u", "0" when none is kept.
+  [[nodiscard]] char view_digit(common::TextView name) const;
+
+ private:
+  // The place of `base`, whose hash is `hash`: the one holding its entry,
+  // or the free place where it belongs.
+  std::size_t place_of(common::TextView base, std::uint64_t hash) const;
+  // The first free place for `hash`, for an entry known to be new.
+  std::size_t free_place(std::uint64_t hash) const;
+  void add_entry(std::size_t place, common::TextView base, std::uint64_t hash,
+                 char letter);
+  common::TextView base_at(std::size_t offset) const;
+
+  // Every entry packed one after the other: the letter, the base name's
+  // length in 2 bytes (low byte first) and the base name.
+  common::Text bytes_;
+  // Open addressing over places, a power of two of them and at most half in
+  // use: tags_ holds 0 for a free place, else 128 plus 7 bits of the name's
+  // hash, and offsets_ the offset of the entry in bytes_.
+  std::vector<std::uint8_t> tags_ = std::vector<std::uint8_t>(16, 0);
+  std::vector<std::uint32_t> offsets_ = std::vector<std::uint32_t>(16, 0);
+  std::size_t entries_ = 0;
+  common::Text base_name_;  // reused for each name line
+};
+
+}  // namespace talven
