@@ -1,6 +1,5 @@
 #include "tovriga/map_line.h"
 
-#include <algorithm>
 #include <cstddef>
 
 #include "common/failure.h"
@@ -37,33 +36,6 @@ Extended characters_of(TextView label) {
     if (b < 128 || b > 191) ++count;
   }
   return static_cast<Extended>(count);
-}
-
-char lowered(char byte) {
-  return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : byte;
-}
-
-// `text` with A to Z made a to z (lower_in_place) or a to z made A to Z
-// (upper_in_place), as lower_case and upper_case give it.
-void lower_in_place(Text& text) {
-  for (char& byte : text) {
-    byte = lowered(byte);
-  }
-}
-
-void upper_in_place(Text& text) {
-  for (char& byte : text) {
-    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 32);
-  }
-}
-
-// Appends `more` to `text` as join(text, more) would give it: fails with
-// kIllegalFunctionCall when the two together are longer than 32767 bytes.
-void append_joined(Text& text, TextView more) {
-  if (text.size() + more.size() > static_cast<std::size_t>(kMaxTextBytes)) {
-    fail(Failure::kIllegalFunctionCall);
-  }
-  text.append(more);
 }
 
 // A coordinate as written into coords: the number text without its sign
@@ -200,36 +172,22 @@ std::optional<Text> map_line(TextView label, const Rectangle& rectangle,
 
   // The last character of the label, whatever stands between it and the
   // number, is the suffix when it sorts at or after "a".
-  Text suffix;
-  const char last = lowered(label.back());
-  if (static_cast<unsigned char>(last) >= 'a') suffix += last;
-  // The area and the part before the number, lower-cased; the number padded
-  // to `digits` (at most eight zeros in front); the suffix. Each part is
-  // appended as a join would append it.
-  Text identifier;
-  append_joined(identifier, area);
-  append_joined(identifier,
-                label.substr(0, static_cast<std::size_t>(grave->position - 1)));
-  lower_in_place(identifier);
+  Text suffix = lower_case(label.substr(label.size() - 1));
+  if (static_cast<unsigned char>(suffix[0]) < 'a') suffix.clear();
   // The last `digits` characters of the zeros and the number's digits
-  // (whole_number_text without its sign place); a negative count fails as
-  // right_part fails.
-  if (digits < 0) fail(Failure::kIllegalFunctionCall);
+  // (whole_number_text without its sign place), at most eight zeros in
+  // front; a negative count fails there.
   const Text number = whole_number_text(grave->number);
-  char padded[16] = {'0', '0', '0', '0', '0', '0', '0', '0'};
-  const std::size_t padded_size = 8 + number.size() - 1;
-  number.copy(padded + 8, number.size() - 1, 1);
-  const std::size_t taken =
-      std::min(static_cast<std::size_t>(digits), padded_size);
-  append_joined(identifier, TextView(padded + padded_size - taken, taken));
-  append_joined(identifier, suffix);
-  Text alt_text = identifier;
-  upper_in_place(alt_text);
-  Text link;
-  append_joined(link, area);
-  append_joined(link, "/");
-  append_joined(link, identifier);
-  append_joined(link, ".htm");
+  const Text padded =
+      right_part(join("00000000", TextView(number).substr(1)), digits);
+  // The area and the part before the number, lower-cased; the padded
+  // number; the suffix.
+  const TextView prefix =
+      label.substr(0, static_cast<std::size_t>(grave->position - 1));
+  const Text identifier =
+      join(join(lower_case(join(area, prefix)), padded), suffix);
+  const Text alt_text = upper_case(identifier);
+  const Text link = join(join(join(area, "/"), identifier), ".htm");
 
   Text line = "<area coords=\"";
   append_coordinate(line, rectangle.left);
