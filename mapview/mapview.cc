@@ -1,0 +1,525 @@
+#include "mapview/mapview.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <getopt.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/version.h"
+#include "mapview/image_info.h"
+#include "mapview/map_checks.h"
+#include "mapview/map_line.h"
+#include "mapview/page.h"
+
+namespace mapview {
+namespace {
+
+// The old programs' file layer in common/ keeps their rules (a CR alone
+// ends a line, byte 26 ends the data, texts end at 32767 bytes, failures
+// end the run with the old report), none of which fits a tool of today;
+// mapview reads and writes through its own small readers and writers.
+
+constexpr int kWritten = 0;
+constexpr int kFileFailed = 1;
+constexpr int kUsageError = 2;
+
+constexpr char kUsage[] =
+    "Usage: mapview [OPTION]... MAP [IMAGE]\n"
+    "Draw the areas of an image map file, as tovriga writes it, over their\n"
+    "image in one HTML page, and check them.\n"
+    "\n"
+    "  -o, --output=FILE  write the page to FILE (- for standard output);\n"
+    "                     by default MAP with .html in place of its extension\n"
+    "      --link-image   refer to IMAGE by its path relative to the page\n"
+    "                     instead of embedding it in the page\n"
+    "  -h, --help         show this help and exit\n"
+    "  -V, --version      show the version and exit\n"
+    "\n"
+    "IMAGE is a PNG, JPEG or GIF file; without it the areas are drawn on a\n"
+    "blank canvas. MAP - reads standard input. The checks are summarised on\n"
+    "standard output (on standard error when the page goes there).\n"
+    "\n"
+    "Exit status: 0 when the page is written, whatever the checks found;\n"
+    "1 when a file cannot be read or written; 2 for a usage error.\n";
+
+struct Options {
+  std::string map;
+  std::optional<std::string> image;
+  std::optional<std::string> output;  // "-" for standard output
+  bool link_image = false;
+};
+
+// Writes `text` to standard output or standard error, whole.
+void say(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+int usage_error(std::string_view message) {
+  std::string text = "mapview: ";
+  text += message;
+  text += "\nTry 'mapview --help' for more information.\n";
+  say(2, text);
+  return kUsageError;
+}
+
+int file_error(std::string_view what, std::string_view name,
+               std::string_view why) {
+  std::string text = "mapview: ";
+  text += what;
+  text += name;
+  text += ": ";
+  text += why;
+  text += "\n";
+  say(2, text);
+  return kFileFailed;
+}
+
+// The options, or the exit status of a run that ends with them.
+std::optional<int> parse_options(int argc, char** argv, Options& options) {
+  enum { kLinkImage = 256 };
+  static const option kLong[] = {{"output", required_argument, nullptr, 'o'},
+                                 {"link-image", no_argument, nullptr, kLinkImage},
+                                 {"help", no_argument, nullptr, 'h'},
+                                 {"version", no_argument, nullptr, 'V'},
+                                 {nullptr, 0, nullptr, 0}};
+  opterr = 0;  // the messages are ours
+  optind = 1;
+  for (;;) {
+    const int c = ::getopt_long(argc, argv, ":o:hV", kLong, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 'o':
+        options.output = optarg;
+        break;
+      case kLinkImage:
+        options.link_image = true;
+        break;
+      case 'h':
+        say(1, kUsage);
+        return kWritten;
+      case 'V': {
+        std::string text = "mapview (";
+        text += common::kProjectName;
+        text += ") ";
+        text += common::kProjectVersion;
+        text += "\n";
+        say(1, text);
+        return kWritten;
+      }
+      case ':':
+        return usage_error("option '" + std::string(argv[optind - 1]) +
+                           "' needs an argument");
+      default: {
+        const std::string option =
+            optopt != 0 ? std::string("-") + static_cast<char>(optopt)
+                        : std::string(argv[optind - 1]);
+        return usage_error("unknown option '" + option + "'");
+      }
+    }
+  }
+  const int operands = argc - optind;
+  if (operands < 1) return usage_error("missing MAP operand");
+  if (operands > 2) {
+    return usage_error("extra operand '" + std::string(argv[optind + 2]) + "'");
+  }
+  options.map = argv[optind];
+  if (operands == 2) options.image = argv[optind + 1];
+  if (options.link_image && !options.image) {
+    return usage_error("--link-image needs an IMAGE");
+  }
+  if (options.map.empty() || (options.image && options.image->empty()) ||
+      (options.output && options.output->empty())) {
+    return usage_error("a file name is empty");
+  }
+  if (!options.output) {
+    if (options.map == "-") {
+      return usage_error("name the page with -o when MAP is standard input");
+    }
+    // mapb.txt -> mapb.html; a leading dot is no extension.
+    const std::size_t slash = options.map.rfind('/');
+    const std::size_t name_at = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = options.map.rfind('.');
+    std::string page = options.map;
+    if (dot != std::string::npos && dot > name_at) page.resize(dot);
+    options.output = page + ".html";
+  }
+  return std::nullopt;
+}
+
+// ---- Reading the map --------------------------------------------------------
+
+struct StoredArea {
+  double left;
+  double top;
+  double right;
+  double bottom;
+  std::size_t line;
+  std::size_t at;  // the line's first byte in the kept lines
+  std::uint32_t size;
+  std::uint32_t coords_at, coords_size;  // from `at` on
+  std::uint32_t href_at, href_size;
+  std::uint32_t alt_at, alt_size;
+};
+
+struct Skipped {
+  std::size_t line;
+  bool too_long;
+};
+
+struct MapContents {
+  std::string kept;  // the area lines, one after another
+  std::vector<StoredArea> areas;
+  std::vector<Skipped> skipped;
+  std::size_t lines = 0;
+};
+
+// Reads every line of the open map; false with `error` set when a read is
+// refused.
+bool read_map(int fd, MapContents& map, int& error) {
+  LineReader reader(fd);
+  std::string_view line;
+  while (reader.read_line(line)) {
+    ++map.lines;
+    const std::optional<AreaLine> area =
+        reader.too_long() ? std::nullopt : parse_area_line(line);
+    if (!area) {
+      map.skipped.push_back({map.lines, reader.too_long()});
+      continue;
+    }
+    const auto offset = [&](std::string_view part) {
+      return static_cast<std::uint32_t>(part.data() - line.data());
+    };
+    const auto size = [](std::string_view part) {
+      return static_cast<std::uint32_t>(part.size());
+    };
+    map.areas.push_back({area->left, area->top, area->right, area->bottom,
+                         map.lines, map.kept.size(), size(line),
+                         offset(area->coords), size(area->coords),
+                         offset(area->href), size(area->href),
+                         offset(area->alt), size(area->alt)});
+    map.kept.append(line);
+  }
+  error = reader.error();
+  return error == 0;
+}
+
+// ---- Writing the page -------------------------------------------------------
+
+// Where the page goes: standard output, a file that is not a regular one
+// (/dev/null, a terminal) written in place, or a regular file written
+// beside its place and renamed over it.
+struct Target {
+  std::string path;      // the page's path; symbolic links followed
+  std::string temporary;  // the file written before the rename, or empty
+  int fd = -1;
+};
+
+// Opens the target; an error text when it cannot be.
+std::optional<std::string> open_target(const std::string& name,
+                                       Target& target) {
+  if (name == "-") {
+    target.path = "-";
+    target.fd = 1;
+    return std::nullopt;
+  }
+  target.path = name;
+  struct stat info {};
+  if (::stat(name.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return std::string(std::strerror(EISDIR));
+    if (!S_ISREG(info.st_mode)) {
+      target.fd = ::open(name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      if (target.fd < 0) return std::string(std::strerror(errno));
+      return std::nullopt;
+    }
+    // A link to a page is followed, so the rename replaces the page and
+    // not the link.
+    if (char* real = ::realpath(name.c_str(), nullptr)) {
+      target.path = real;
+      std::free(real);
+    }
+  }
+  const std::size_t slash = target.path.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "" : target.path.substr(0, slash + 1);
+  const std::string base =
+      slash == std::string::npos ? target.path : target.path.substr(slash + 1);
+  target.temporary = folder + "." + base + ".XXXXXX";
+  target.fd = ::mkostemp(target.temporary.data(), O_CLOEXEC);
+  if (target.fd < 0) {
+    target.temporary.clear();
+    return std::string(std::strerror(errno));
+  }
+  return std::nullopt;
+}
+
+// Closes the target and renames the written file into its place; an error
+// text when that fails, and then nothing of the page is left.
+std::optional<std::string> finish_target(Target& target, bool written,
+                                         int error) {
+  if (target.temporary.empty()) {
+    if (target.fd != 1 && ::close(target.fd) != 0 && written) error = errno;
+    return error != 0 ? std::optional(std::string(std::strerror(error)))
+                      : std::nullopt;
+  }
+  if (written && error == 0) {
+    // mkstemp makes the file for its owner alone; a page is for everyone,
+    // as the umask allows.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(target.fd, 0666 & ~mask) != 0) error = errno;
+  }
+  if (::close(target.fd) != 0 && error == 0) error = errno;
+  if (written && error == 0 &&
+      ::rename(target.temporary.c_str(), target.path.c_str()) != 0) {
+    error = errno;
+  }
+  if (!written || error != 0) {
+    ::unlink(target.temporary.c_str());
+    if (error != 0) return std::string(std::strerror(error));
+  }
+  return std::nullopt;
+}
+
+// The image's path as a URL relative to the page's folder.
+std::string relative_link(const std::string& image, const std::string& page) {
+  namespace fs = std::filesystem;
+  std::error_code ignored;
+  const fs::path from =
+      page == "-" ? fs::current_path(ignored)
+                  : fs::absolute(fs::path(page), ignored).parent_path();
+  fs::path relative =
+      fs::relative(fs::absolute(fs::path(image), ignored), from, ignored);
+  if (relative.empty()) relative = image;
+  std::string link;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char c : relative.generic_string()) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte >= 'a' && byte <= 'z') ||
+                       (byte >= 'A' && byte <= 'Z') ||
+                       (byte >= '0' && byte <= '9') ||
+                       std::strchr("-._~/", c) != nullptr;
+    if (plain && byte != 0) {
+      link += c;
+    } else {
+      link += '%';
+      link += kHex[byte >> 4];
+      link += kHex[byte & 15];
+    }
+  }
+  return link;
+}
+
+std::string count_text(std::size_t count, std::string_view what) {
+  return std::to_string(count) + " " + std::string(what);
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  Options options;
+  if (const std::optional<int> status = parse_options(argc, argv, options)) {
+    return *status;
+  }
+
+  // The map.
+  const bool map_from_input = options.map == "-";
+  const std::string map_shown = map_from_input ? "standard input" : options.map;
+  const int map_fd =
+      map_from_input ? 0 : ::open(options.map.c_str(), O_RDONLY | O_CLOEXEC);
+  if (map_fd < 0) {
+    return file_error("cannot read ", options.map, std::strerror(errno));
+  }
+  MapContents map;
+  int error = 0;
+  const bool map_read = read_map(map_fd, map, error);
+  if (!map_from_input) ::close(map_fd);
+  if (!map_read) {
+    return file_error("cannot read ", map_shown, std::strerror(error));
+  }
+
+  // The image: its size from the header now, its bytes while the page is
+  // written.
+  std::optional<PageImage> image;
+  if (options.image) {
+    const int fd = ::open(options.image->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      return file_error("cannot read ", *options.image, std::strerror(errno));
+    }
+    std::string why;
+    const std::optional<ImageInfo> info = read_image_info(fd, why, error);
+    if (!info) {
+      ::close(fd);
+      return file_error(error != 0 ? "cannot read " : "", *options.image, why);
+    }
+    image = PageImage{*info, fd, "", *options.image};
+  }
+  const auto close_image = [&] {
+    if (image) ::close(image->fd);
+  };
+
+  // The page must not take the place of what it is made from.
+  struct stat page_info {};
+  if (*options.output != "-" && ::stat(options.output->c_str(), &page_info) == 0 &&
+      S_ISREG(page_info.st_mode)) {
+    for (const std::optional<std::string>& source :
+         {std::optional<std::string>(options.map), options.image}) {
+      struct stat source_info {};
+      if (source && ::stat(source->c_str(), &source_info) == 0 &&
+          source_info.st_dev == page_info.st_dev &&
+          source_info.st_ino == page_info.st_ino) {
+        close_image();
+        return usage_error("the page would replace '" + *source +
+                           "'; name another with -o");
+      }
+    }
+  }
+
+  // The checks.
+  std::deque<std::string> unescaped;  // values that held a reference
+  const auto value_of = [&](std::string_view raw) -> std::string_view {
+    if (raw.find('&') == std::string_view::npos) return raw;
+    return unescaped.emplace_back(unescape_attribute(raw));
+  };
+  std::vector<Area> areas;
+  areas.reserve(map.areas.size());
+  PageContent page;
+  page.lines.reserve(map.areas.size());
+  page.coords.reserve(map.areas.size());
+  const std::string_view kept = map.kept;
+  for (const StoredArea& a : map.areas) {
+    const std::string_view line = kept.substr(a.at, a.size);
+    areas.push_back({a.left, a.top, a.right, a.bottom,
+                     value_of(line.substr(a.href_at, a.href_size)),
+                     value_of(line.substr(a.alt_at, a.alt_size)), a.line});
+    page.lines.push_back(line);
+    page.coords.push_back(line.substr(a.coords_at, a.coords_size));
+  }
+  const std::optional<ImageSize> image_size =
+      image ? std::optional(ImageSize{image->info.width, image->info.height})
+            : std::nullopt;
+  const CheckResult checks = check_areas(areas, image_size);
+
+  // The summary: the counts, then one line per problem in line order.
+  std::size_t counts[6] = {};
+  for (const Problem& p : checks.problems) {
+    ++counts[static_cast<int>(p.kind)];
+  }
+  std::string first = map_shown + ": " + count_text(areas.size(), "areas") +
+                      " on " + count_text(map.lines, "lines") + "; ";
+  if (image) {
+    first += "image " + *options.image + ", " +
+             std::to_string(image->info.width) + " x " +
+             std::to_string(image->info.height);
+  } else {
+    const ImageSize canvas = blank_canvas(areas);
+    first += "no image: blank canvas " + std::to_string(canvas.width) + " x " +
+             std::to_string(canvas.height);
+  }
+  std::string second;
+  if (image) {
+    second = count_text(counts[static_cast<int>(ProblemKind::kOutside)],
+                        "outside the image, ") +
+             count_text(counts[static_cast<int>(ProblemKind::kPartlyOutside)],
+                        "partly outside, ");
+  }
+  second += count_text(counts[static_cast<int>(ProblemKind::kNoArea)] +
+                           counts[static_cast<int>(ProblemKind::kInverted)],
+                       "with no area or inverted, ") +
+            count_text(counts[static_cast<int>(ProblemKind::kSharedLink)],
+                       "sharing a link, ") +
+            count_text(counts[static_cast<int>(ProblemKind::kOverlap)],
+                       "overlapping, ") +
+            count_text(map.skipped.size(),
+                       map.skipped.size() == 1 ? "line skipped"
+                                               : "lines skipped");
+  page.summary = {first, second};
+  if (checks.overlaps_cut_short) {
+    page.summary.push_back(
+        "the overlap check stopped after " +
+        std::to_string(kMaxOverlapComparisons) +
+        " comparisons: overlaps may be missing");
+  }
+  std::vector<std::pair<std::size_t, std::string>> problem_lines;
+  for (const Problem& p : checks.problems) {
+    const Area& a = areas[p.area];
+    problem_lines.emplace_back(
+        a.line, map_shown + ":" + std::to_string(a.line) + ": " +
+                    std::string(a.alt) + ": " +
+                    describe_problem(p, areas, image_size));
+  }
+  for (const Skipped& s : map.skipped) {
+    problem_lines.emplace_back(
+        s.line, map_shown + ":" + std::to_string(s.line) + ": " +
+                    (s.too_long ? "a line longer than " +
+                                      std::to_string(LineReader::kMaxLineBytes) +
+                                      " bytes, skipped"
+                                : std::string("not an area line, skipped")));
+  }
+  std::stable_sort(problem_lines.begin(), problem_lines.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [line, text] : problem_lines) {
+    page.problem_lines.push_back(std::move(text));
+  }
+
+  // The page.
+  if (image && options.link_image) {
+    image->link = relative_link(*options.image, *options.output);
+  }
+  page.map_name = map_shown;
+  page.areas = &areas;
+  page.checks = &checks;
+  page.image = image;
+  Target target;
+  if (const std::optional<std::string> why =
+          open_target(*options.output, target)) {
+    close_image();
+    return file_error("cannot write ", *options.output, *why);
+  }
+  int read_error = 0;
+  bool written = false;
+  {
+    PageWriter out(target.fd);
+    written = write_page(out, page, read_error);
+    written = out.flush() && written;
+    error = out.error();
+  }
+  close_image();
+  if (read_error != 0) {
+    (void)finish_target(target, false, 0);
+    return file_error("cannot read ", *options.image, std::strerror(read_error));
+  }
+  if (const std::optional<std::string> why =
+          finish_target(target, written, error)) {
+    return file_error("cannot write ", *options.output, *why);
+  }
+
+  std::string summary;
+  for (const std::string& line : page.summary) {
+    summary += line + "\n";
+  }
+  for (const std::string& line : page.problem_lines) {
+    summary += line + "\n";
+  }
+  if (target.path != "-") summary += "wrote " + *options.output + "\n";
+  say(target.path == "-" ? 2 : 1, summary);
+  return kWritten;
+}
+
+}  // namespace mapview

@@ -1,0 +1,442 @@
+#include "mapview/page.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace mapview {
+namespace {
+
+// The outline colour is one no drawing uses, so the outlines stand out
+// and the browser tests can find them in a screenshot.
+constexpr std::string_view kHead = R"(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>)";
+
+constexpr std::string_view kStyle = R"(</title>
+<style>
+body{font:14px/1.4 sans-serif;margin:16px;color:#222;background:#fff}
+h1{font-size:18px;margin:0 0 4px}
+p.summary{margin:0}
+ul.problems{margin:6px 0 0;padding-left:20px;color:#a30000;max-height:14em;overflow:auto}
+.view{display:flex;flex-wrap:wrap;gap:16px;align-items:flex-start;margin-top:12px}
+.stage{position:relative;flex:none;line-height:0;outline:1px solid #bbb}
+.stage img{display:block}
+.stage.blank{background:#f6f6f6}
+#overlay{position:absolute;left:0;top:0;overflow:visible;pointer-events:none}
+#shapes path{fill:none;stroke:#ff00d4;stroke-width:1}
+#shapes .bad path{stroke:#ff8c00;stroke-dasharray:3 2}
+#shapes .hot path{fill:rgba(255,0,212,.28);stroke:#000;stroke-dasharray:none}
+#captions text{font:8px monospace;fill:#9c0082}
+.list{flex:1 1 380px;max-height:85vh;overflow:auto;border:1px solid #ddd}
+table{border-collapse:collapse;font-size:13px;width:100%}
+th{position:sticky;top:0;background:#eee}
+th,td{padding:1px 6px;text-align:left;white-space:nowrap;border-bottom:1px solid #eee}
+td.n{text-align:right;color:#777}
+td.p{color:#a30000;white-space:normal}
+tr.hot td{background:#ffd2f6}
+</style>
+</head>
+<body>
+)";
+
+constexpr std::string_view kScript = R"(<script>
+(() => {
+  "use strict";
+  const map = document.getElementById("areas");
+  const areas = Array.from(map.areas);
+  const shapes = document.getElementById("shapes").children;
+  const body = document.getElementById("rows");
+  const rows = body.rows;
+  const list = document.querySelector(".list");
+  const index = new Map(areas.map((a, i) => [a, i]));
+  let hot = -1;
+  function show(i, scroll) {
+    if (hot >= 0) {
+      shapes[hot].classList.remove("hot");
+      rows[hot].classList.remove("hot");
+    }
+    hot = i;
+    if (i < 0) return;
+    shapes[i].classList.add("hot");
+    rows[i].classList.add("hot");
+    if (scroll) {
+      const row = rows[i];
+      const top = row.offsetTop, bottom = top + row.offsetHeight;
+      if (top < list.scrollTop + 24 || bottom > list.scrollTop + list.clientHeight) {
+        list.scrollTop = top - list.clientHeight / 2;
+      }
+    }
+  }
+  // The alt text as the tooltip of each area, as the site's visitors see it.
+  for (const a of areas) if (!a.title) a.title = a.alt;
+  map.addEventListener("mouseover", (e) => {
+    const i = index.get(e.target);
+    if (i !== undefined) show(i, true);
+  });
+  map.addEventListener("mouseout", (e) => { if (index.has(e.target)) show(-1); });
+  body.addEventListener("mouseover", (e) => {
+    const row = e.target.closest("tr");
+    if (row) show(row.sectionRowIndex, false);
+  });
+  body.addEventListener("mouseleave", () => show(-1));
+
+  // Captions: the alt text under its rectangle, where it covers no
+  // rectangle and no other caption and stays on the picture. Only for maps
+  // small enough to be read that way.
+  const svg = document.getElementById("overlay");
+  const width = svg.width.baseVal.value, height = svg.height.baseVal.value;
+  if (areas.length > 2000) return;
+  const boxes = areas.map((a) => {
+    const c = a.coords.split(",").map(Number);
+    return [Math.min(c[0], c[2]), Math.min(c[1], c[3]),
+            Math.max(c[0], c[2]), Math.max(c[1], c[3])];
+  });
+  const placed = [];
+  const meets = (b, l, t, r, bt) => b[0] < r && l < b[2] && b[1] < bt && t < b[3];
+  const captions = document.getElementById("captions");
+  areas.forEach((a, i) => {
+    const text = a.alt;
+    if (!text) return;
+    const l = boxes[i][0], t = boxes[i][3] + 1;
+    const r = l + text.length * 4.8, b = t + 8;
+    if (l < 0 || t < 0 || r > width || b > height) return;
+    if (boxes.some((x) => meets(x, l, t, r, b))) return;
+    if (placed.some((x) => meets(x, l, t, r, b))) return;
+    placed.push([l, t, r, b]);
+    const caption = document.createElementNS("http://www.w3.org/2000/svg", "text");
+    caption.setAttribute("x", l);
+    caption.setAttribute("y", b - 1);
+    caption.setAttribute("textLength", r - l);
+    caption.setAttribute("lengthAdjust", "spacingAndGlyphs");
+    caption.textContent = text;
+    captions.appendChild(caption);
+  });
+})();
+</script>
+</body>
+</html>
+)";
+
+constexpr char kBase64[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+void add_number(std::string& out, double value) {
+  char digits[32];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, result.ptr);
+}
+
+void add_number(std::string& out, std::int64_t value) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, result.ptr);
+}
+
+// Encodes `count` bytes (a multiple of 3, or the last bytes) into `to`.
+std::size_t encode(const unsigned char* from, std::size_t count, char* to) {
+  char* const start = to;
+  std::size_t i = 0;
+  for (; i + 3 <= count; i += 3) {
+    const std::uint32_t v = std::uint32_t{from[i]} << 16 |
+                            std::uint32_t{from[i + 1]} << 8 | from[i + 2];
+    to[0] = kBase64[v >> 18];
+    to[1] = kBase64[(v >> 12) & 63];
+    to[2] = kBase64[(v >> 6) & 63];
+    to[3] = kBase64[v & 63];
+    to += 4;
+  }
+  if (i < count) {
+    const std::uint32_t v =
+        std::uint32_t{from[i]} << 16 |
+        (i + 1 < count ? std::uint32_t{from[i + 1]} << 8 : 0u);
+    to[0] = kBase64[v >> 18];
+    to[1] = kBase64[(v >> 12) & 63];
+    to[2] = i + 1 < count ? kBase64[(v >> 6) & 63] : '=';
+    to[3] = '=';
+    to += 4;
+  }
+  return static_cast<std::size_t>(to - start);
+}
+
+// Copies the image file in as base64, a block at a time, so memory does not
+// grow with the image.
+bool write_image_data(PageWriter& out, int fd, int& read_error) {
+  constexpr std::size_t kBlock = 3 * 64 * 1024;
+  auto block = std::make_unique_for_overwrite<unsigned char[]>(kBlock);
+  std::size_t held = 0;
+  for (;;) {
+    const ssize_t got = ::read(fd, block.get() + held, kBlock - held);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      read_error = errno;
+      return false;
+    }
+    held += static_cast<std::size_t>(got);
+    if (got == 0 || held == kBlock) {
+      const std::size_t whole = got == 0 ? held : held - held % 3;
+      char* const to = out.reserve(whole / 3 * 4 + 4);
+      out.commit(encode(block.get(), whole, to));
+      std::memmove(block.get(), block.get() + whole, held - whole);
+      held -= whole;
+      if (got == 0) return true;
+    }
+  }
+}
+
+// The outline path of an area on the pixels of its edge: a 1-pixel stroke
+// along the pixel centres, half a pixel in from the rectangle's bounds.
+void add_outline(std::string& out, const Area& a) {
+  const double left = std::min(a.left, a.right);
+  const double top = std::min(a.top, a.bottom);
+  const double width = std::max(std::fabs(a.right - a.left) - 1, 0.0);
+  const double height = std::max(std::fabs(a.bottom - a.top) - 1, 0.0);
+  out += "<path d=\"M";
+  add_number(out, left + 0.5);
+  out += ' ';
+  add_number(out, top + 0.5);
+  out += 'h';
+  add_number(out, width);
+  out += 'v';
+  add_number(out, height);
+  out += 'h';
+  add_number(out, -width);
+  out += "z\"/>";
+}
+
+}  // namespace
+
+// ---- PageWriter -------------------------------------------------------------
+
+PageWriter::PageWriter(int fd)
+    : fd_(fd), buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {}
+
+void PageWriter::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (held_ == kBufferBytes && !flush()) return;
+    const std::size_t n = std::min(bytes.size(), kBufferBytes - held_);
+    std::memcpy(buffer_.get() + held_, bytes.data(), n);
+    held_ += n;
+    bytes.remove_prefix(n);
+  }
+}
+
+char* PageWriter::reserve(std::size_t count) {
+  if (kBufferBytes - held_ < count) (void)flush();
+  return buffer_.get() + held_;
+}
+
+bool PageWriter::flush() {
+  std::size_t done = 0;
+  while (error_ == 0 && done < held_) {
+    const ssize_t n = ::write(fd_, buffer_.get() + done, held_ - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error_ = errno;
+    if (n == 0) error_ = ENOSPC;
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+  held_ = 0;  // given up either way, so nothing is written twice
+  return error_ == 0;
+}
+
+// ---- The page ---------------------------------------------------------------
+
+void append_html(std::string& out, std::string_view text) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const char* reference = nullptr;
+    switch (byte) {
+      case '&':
+        reference = "&amp;";
+        break;
+      case '<':
+        reference = "&lt;";
+        break;
+      case '>':
+        reference = "&gt;";
+        break;
+      case '"':
+        reference = "&quot;";
+        break;
+      case '\'':
+        reference = "&#39;";
+        break;
+      default:
+        if ((byte < 32 && byte != '\t' && byte != '\n' && byte != '\r') ||
+            byte == 127) {
+          reference = "&#xFFFD;";
+        }
+    }
+    if (reference == nullptr) continue;
+    out.append(text.substr(run, i - run));
+    out += reference;
+    run = i + 1;
+  }
+  out.append(text.substr(run));
+}
+
+std::string base64(std::string_view bytes) {
+  std::string out((bytes.size() + 2) / 3 * 4, '\0');
+  out.resize(encode(reinterpret_cast<const unsigned char*>(bytes.data()),
+                    bytes.size(), out.data()));
+  return out;
+}
+
+ImageSize blank_canvas(const std::vector<Area>& areas) {
+  constexpr std::int64_t kMargin = 20;
+  double width = 0;
+  double height = 0;
+  for (const Area& a : areas) {
+    width = std::max({width, a.left, a.right});
+    height = std::max({height, a.top, a.bottom});
+  }
+  const auto fit = [](double reach) {
+    const double size = std::min(reach, static_cast<double>(kMaxCanvas));
+    return std::min(static_cast<std::int64_t>(std::ceil(size)) + kMargin,
+                    kMaxCanvas);
+  };
+  return {std::max<std::int64_t>(fit(width), 200),
+          std::max<std::int64_t>(fit(height), 100)};
+}
+
+bool write_page(PageWriter& out, const PageContent& page, int& read_error) {
+  const std::vector<Area>& areas = *page.areas;
+  const std::vector<Problem>& problems = page.checks->problems;
+  const ImageSize size = page.image ? ImageSize{page.image->info.width,
+                                                page.image->info.height}
+                                    : blank_canvas(areas);
+  std::string text;
+  text.reserve(4096);
+
+  out.write(kHead);
+  text = "mapview: ";
+  append_html(text, page.map_name);
+  out.write(text);
+  out.write(kStyle);
+
+  text = "<h1>";
+  append_html(text, page.map_name);
+  text += "</h1>\n";
+  for (const std::string& line : page.summary) {
+    text += "<p class=\"summary\">";
+    append_html(text, line);
+    text += "</p>\n";
+  }
+  out.write(text);
+  if (!page.problem_lines.empty()) {
+    out.write("<ul class=\"problems\">\n");
+    for (const std::string& line : page.problem_lines) {
+      text = "<li>";
+      append_html(text, line);
+      text += "</li>\n";
+      out.write(text);
+    }
+    out.write("</ul>\n");
+  }
+
+  text = "<div class=\"view\">\n<div class=\"stage";
+  if (!page.image) text += " blank";
+  text += "\" style=\"width:";
+  add_number(text, size.width);
+  text += "px;height:";
+  add_number(text, size.height);
+  text += "px\">\n<img";
+  std::string dimensions = " width=\"";
+  add_number(dimensions, size.width);
+  dimensions += "\" height=\"";
+  add_number(dimensions, size.height);
+  dimensions += "\"";
+  if (page.image && !page.image->link.empty()) {
+    text += " src=\"";
+    append_html(text, page.image->link);
+    text += "\"";
+    out.write(text);
+  } else if (page.image) {
+    text += " src=\"data:";
+    text += media_type(page.image->info.type);
+    text += ";base64,";
+    out.write(text);
+    if (!write_image_data(out, page.image->fd, read_error)) return false;
+    out.write("\"");
+  } else {
+    // A blank picture of one transparent pixel, drawn as large as the
+    // canvas, carries the map as the image would.
+    text +=
+        " src=\"data:image/gif;base64,"
+        "R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7\"";
+    out.write(text);
+  }
+  text = dimensions;
+  text += " usemap=\"#areas\" alt=\"";
+  append_html(text, page.image ? page.image->name : "blank canvas");
+  text += "\">\n<svg id=\"overlay\"";
+  text += dimensions;
+  text += " aria-hidden=\"true\">\n<g id=\"shapes\">\n";
+  out.write(text);
+
+  // Each area's problems, for the outline and the table.
+  std::vector<std::size_t> first_problem(areas.size() + 1, problems.size());
+  for (std::size_t p = problems.size(); p-- > 0;) {
+    first_problem[problems[p].area] = p;
+  }
+  const auto problems_of = [&](std::size_t i, auto each) {
+    for (std::size_t p = first_problem[i];
+         p < problems.size() && problems[p].area == i; ++p) {
+      each(problems[p]);
+    }
+  };
+
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    bool bad = false;
+    problems_of(i, [&](const Problem&) { bad = true; });
+    text = bad ? "<g class=\"bad\"><title>" : "<g><title>";
+    append_html(text, areas[i].alt);
+    text += "</title>";
+    add_outline(text, areas[i]);
+    text += "</g>\n";
+    out.write(text);
+  }
+  out.write("</g>\n<g id=\"captions\"></g>\n</svg>\n</div>\n<map name=\"areas\" id=\"areas\">\n");
+  for (const std::string_view line : page.lines) {
+    out.write(line);
+    out.write("\n");
+  }
+  out.write(
+      "</map>\n<div class=\"list\">\n<table>\n<thead><tr><th>line</th>"
+      "<th>alt</th><th>link</th><th>rectangle</th><th>problems</th></tr>"
+      "</thead>\n<tbody id=\"rows\">\n");
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    text = "<tr><td class=\"n\">";
+    add_number(text, static_cast<std::int64_t>(areas[i].line));
+    text += "</td><td>";
+    append_html(text, areas[i].alt);
+    text += "</td><td>";
+    append_html(text, areas[i].link);
+    text += "</td><td>";
+    append_html(text, page.coords[i]);
+    text += "</td><td class=\"p\">";
+    bool first = true;
+    problems_of(i, [&](const Problem& problem) {
+      if (!first) text += "; ";
+      first = false;
+      append_html(text, describe_problem(problem, areas,
+                                         page.image ? std::optional(size)
+                                                    : std::nullopt));
+    });
+    text += "</td></tr>\n";
+    out.write(text);
+  }
+  out.write("</tbody>\n</table>\n</div>\n</div>\n");
+  out.write(kScript);
+  return true;
+}
+
+}  // namespace mapview
