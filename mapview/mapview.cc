@@ -326,8 +326,10 @@ std::string relative_link(const std::string& image, const std::string& page) {
   return link;
 }
 
-std::string count_text(std::size_t count, std::string_view what) {
-  return std::to_string(count) + " " + std::string(what);
+// "1 area", "2 areas": the count and the word for it.
+std::string count_text(std::size_t count, std::string_view one,
+                       std::string_view more) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : more);
 }
 
 }  // namespace
@@ -421,8 +423,9 @@ int run(int argc, char** argv) {
   for (const Problem& p : checks.problems) {
     ++counts[static_cast<int>(p.kind)];
   }
-  std::string first = map_shown + ": " + count_text(areas.size(), "areas") +
-                      " on " + count_text(map.lines, "lines") + "; ";
+  std::string first = map_shown + ": " +
+                      count_text(areas.size(), "area", "areas") + " on " +
+                      count_text(map.lines, "line", "lines") + "; ";
   if (image) {
     first += "image " + *options.image + ", " +
              std::to_string(image->info.width) + " x " +
@@ -432,29 +435,29 @@ int run(int argc, char** argv) {
     first += "no image: blank canvas " + std::to_string(canvas.width) + " x " +
              std::to_string(canvas.height);
   }
+  const auto count = [&](ProblemKind kind) {
+    return std::to_string(counts[static_cast<int>(kind)]);
+  };
   std::string second;
   if (image) {
-    second = count_text(counts[static_cast<int>(ProblemKind::kOutside)],
-                        "outside the image, ") +
-             count_text(counts[static_cast<int>(ProblemKind::kPartlyOutside)],
-                        "partly outside, ");
+    second = count(ProblemKind::kOutside) + " outside the image, " +
+             count(ProblemKind::kPartlyOutside) + " partly outside, ";
   }
-  second += count_text(counts[static_cast<int>(ProblemKind::kNoArea)] +
-                           counts[static_cast<int>(ProblemKind::kInverted)],
-                       "with no area or inverted, ") +
-            count_text(counts[static_cast<int>(ProblemKind::kSharedLink)],
-                       "sharing a link, ") +
-            count_text(counts[static_cast<int>(ProblemKind::kOverlap)],
-                       "overlapping, ") +
-            count_text(map.skipped.size(),
-                       map.skipped.size() == 1 ? "line skipped"
-                                               : "lines skipped");
+  second += std::to_string(counts[static_cast<int>(ProblemKind::kNoArea)] +
+                           counts[static_cast<int>(ProblemKind::kInverted)]) +
+            " with no area or inverted, " + count(ProblemKind::kSharedLink) +
+            " sharing a link, " + count(ProblemKind::kOverlap) +
+            " overlapping, " +
+            count_text(map.skipped.size(), "line skipped", "lines skipped");
   page.summary = {first, second};
   if (checks.overlaps_cut_short) {
     page.summary.push_back(
         "the overlap check stopped after " +
         std::to_string(kMaxOverlapComparisons) +
         " comparisons: overlaps may be missing");
+  }
+  if (checks.problems.empty() && map.skipped.empty()) {
+    page.summary.push_back("no problems found");
   }
   std::vector<std::pair<std::size_t, std::string>> problem_lines;
   for (const Problem& p : checks.problems) {
