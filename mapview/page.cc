@@ -22,8 +22,8 @@ constexpr std::string_view kHead = R"(<!DOCTYPE html>
 
 constexpr std::string_view kStyle = R"(</title>
 <style>
-body{font:14px/1.4 sans-serif;margin:16px;color:#222;background:#fff}
-h1{font-size:18px;margin:0 0 4px}
+body{font:14px/20px sans-serif;margin:16px;color:#222;background:#fff}
+h1{font-size:18px;line-height:24px;margin:0 0 4px}
 p.summary{margin:0}
 ul.problems{margin:6px 0 0;padding-left:20px;color:#a30000;max-height:14em;overflow:auto}
 .view{display:flex;flex-wrap:wrap;gap:16px;align-items:flex-start;margin-top:12px}
@@ -31,7 +31,7 @@ ul.problems{margin:6px 0 0;padding-left:20px;color:#a30000;max-height:14em;overf
 .stage img{display:block}
 .stage.blank{background:#f6f6f6}
 #overlay{position:absolute;left:0;top:0;overflow:visible;pointer-events:none}
-#shapes path{fill:none;stroke:#ff00d4;stroke-width:1}
+#shapes path{fill:none;stroke:#ff00d4;stroke-width:1;shape-rendering:crispEdges}
 #shapes .bad path{stroke:#ff8c00;stroke-dasharray:3 2}
 #shapes .hot path{fill:rgba(255,0,212,.28);stroke:#000;stroke-dasharray:none}
 #captions text{font:8px monospace;fill:#9c0082}
@@ -105,7 +105,7 @@ constexpr std::string_view kScript = R"(<script>
   areas.forEach((a, i) => {
     const text = a.alt;
     if (!text) return;
-    const l = boxes[i][0], t = boxes[i][3] + 1;
+    const l = boxes[i][0], t = boxes[i][3] + 2;
     const r = l + text.length * 4.8, b = t + 8;
     if (l < 0 || t < 0 || r > width || b > height) return;
     if (boxes.some((x) => meets(x, l, t, r, b))) return;
@@ -191,17 +191,18 @@ bool write_image_data(PageWriter& out, int fd, int& read_error) {
   }
 }
 
-// The outline path of an area on the pixels of its edge: a 1-pixel stroke
-// along the pixel centres, half a pixel in from the rectangle's bounds.
+// The outline path of an area on the pixels just around it: a 1-pixel
+// stroke along the pixel centres half a pixel outside the rectangle, so it
+// frames exactly the pixels that can be clicked and hides none of them.
 void add_outline(std::string& out, const Area& a) {
   const double left = std::min(a.left, a.right);
   const double top = std::min(a.top, a.bottom);
-  const double width = std::max(std::fabs(a.right - a.left) - 1, 0.0);
-  const double height = std::max(std::fabs(a.bottom - a.top) - 1, 0.0);
+  const double width = std::fabs(a.right - a.left) + 1;
+  const double height = std::fabs(a.bottom - a.top) + 1;
   out += "<path d=\"M";
-  add_number(out, left + 0.5);
+  add_number(out, left - 0.5);
   out += ' ';
-  add_number(out, top + 0.5);
+  add_number(out, top - 0.5);
   out += 'h';
   add_number(out, width);
   out += 'v';

@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   libgtest-dev libbenchmark-dev
   python3 tmux valgrind util-linux time
+  libstb-dev pkgconf mandoc
+  chromium chromium-driver python3-selenium
 )
 
 missing=()
