@@ -4,8 +4,9 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
-#include <unordered_map>
+#include <vector>
 
 namespace mapview {
 namespace {
@@ -19,6 +20,25 @@ struct Box {
   double right;
   double bottom;
 };
+
+// Eight bytes at a time, each word mixed in by a multiplication, then a
+// final mix so that the low and the high bits depend on every byte.
+std::uint64_t hash_of(std::string_view text) {
+  std::uint64_t h = 0x9E3779B97F4A7C15u ^ text.size();
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    h = (h ^ word) * 0xbf58476d1ce4e5b9u;
+    h ^= h >> 31;
+  }
+  std::uint64_t last = 0;
+  std::memcpy(&last, text.data() + at, text.size() - at);
+  h = (h ^ last) * 0x94d049bb133111ebu;
+  h ^= h >> 29;
+  h *= 0xbf58476d1ce4e5b9u;
+  return h ^ (h >> 32);
+}
 
 bool has_area(const Area& a) {
   return a.left < a.right && a.top < a.bottom;
@@ -53,17 +73,21 @@ void add_other(std::string& out, const Area& other) {
 // two wide, about the size of a typical rectangle, so each is compared only
 // with those in its own cells; a rectangle that spans more than a few cells
 // goes to a list compared with every one instead, which keeps the grid small
-// whatever the coordinates.
+// whatever the coordinates. The grid is one array of area numbers, cell by
+// cell and ascending within a cell (built by counting, then filling in map
+// order), so an area meets the earlier areas of its cells first and stops
+// at itself.
 class OverlapSearch {
  public:
   OverlapSearch(const std::vector<Area>& areas, std::optional<ImageSize> image)
-      : areas_(areas),
-        is_large_(areas.size(), false),
+      : count_(areas.size(), 0),
         first_(areas.size(), kNone),
-        count_(areas.size(), 0),
         seen_(areas.size(), kNone) {
     boxes_.reserve(areas.size());
+    usable_.reserve(areas.size());
     std::vector<double> sizes;
+    sizes.reserve(areas.size());
+    Box reach{0, 0, 0, 0};
     for (const Area& a : areas) {
       Box box{a.left, a.top, a.right, a.bottom};
       if (image) {
@@ -77,50 +101,90 @@ class OverlapSearch {
           has_area(a) && box.left < box.right && box.top < box.bottom;
       boxes_.push_back(usable ? box : Box{0, 0, 0, 0});
       usable_.push_back(usable);
-      if (usable) {
-        sizes.push_back(std::max(box.right - box.left, box.bottom - box.top));
-      }
+      if (!usable) continue;
+      if (sizes.empty()) reach = box;
+      reach = {std::min(reach.left, box.left), std::min(reach.top, box.top),
+               std::max(reach.right, box.right),
+               std::max(reach.bottom, box.bottom)};
+      sizes.push_back(std::max(box.right - box.left, box.bottom - box.top));
     }
-    if (!sizes.empty()) {
-      auto middle = sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2);
-      std::nth_element(sizes.begin(), middle, sizes.end());
-      const double typical = std::min(*middle, 1e15);
-      cell_ = 1;
-      while (cell_ < typical)
-        cell_ *= 2;
+    if (sizes.empty()) return;
+    auto middle = sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2);
+    std::nth_element(sizes.begin(), middle, sizes.end());
+    origin_x_ = reach.left;
+    origin_y_ = reach.top;
+    // A cell about a typical rectangle wide, made larger until the grid
+    // has no more cells than a few per area.
+    cell_ = 1;
+    while (cell_ < *middle)
+      cell_ *= 2;
+    const double most = 4.0 * static_cast<double>(sizes.size()) + 1024;
+    while (std::ceil((reach.right - reach.left) / cell_) *
+               std::ceil((reach.bottom - reach.top) / cell_) >
+           most) {
+      cell_ *= 2;
+    }
+    columns_ = static_cast<std::size_t>(
+        std::max(1.0, std::ceil((reach.right - reach.left) / cell_)));
+    const auto rows = static_cast<std::size_t>(
+        std::max(1.0, std::ceil((reach.bottom - reach.top) / cell_)));
+    starts_.assign(columns_ * rows + 1, 0);
+    large_area_.assign(areas.size(), false);
+    spans_.resize(areas.size());
+    const double per_cell = 1 / cell_;  // exact: cell_ is a power of two
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+      if (!usable_[i]) continue;
+      const Box& box = boxes_[i];
+      const double x0 = std::floor((box.left - origin_x_) * per_cell);
+      const double y0 = std::floor((box.top - origin_y_) * per_cell);
+      const double x1 = std::ceil((box.right - origin_x_) * per_cell) - 1;
+      const double y1 = std::ceil((box.bottom - origin_y_) * per_cell) - 1;
+      if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCells) {
+        large_area_[i] = true;
+        continue;
+      }
+      spans_[i] = {static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0),
+                   static_cast<std::uint32_t>(x1), static_cast<std::uint32_t>(y1)};
+      cells_of(i, [&](std::size_t cell) { ++starts_[cell + 1]; });
+    }
+    for (std::size_t c = 1; c < starts_.size(); ++c) {
+      starts_[c] += starts_[c - 1];
+    }
+    entries_.resize(starts_.back());
+    std::vector<std::size_t> filled(starts_.begin(), starts_.end() - 1);
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+      if (usable_[i] && !large_area_[i]) {
+        cells_of(i, [&](std::size_t cell) {
+          entries_[filled[cell]++] = static_cast<std::uint32_t>(i);
+        });
+      }
     }
   }
 
   void run() {
-    for (std::size_t i = 0; i < areas_.size(); ++i) {
+    for (std::size_t i = 0; i < boxes_.size(); ++i) {
       if (!usable_[i]) continue;
-      const Box& box = boxes_[i];
-      const double x0 = std::floor(box.left / cell_);
-      const double y0 = std::floor(box.top / cell_);
-      const double x1 = std::ceil(box.right / cell_) - 1;
-      const double y1 = std::ceil(box.bottom / cell_) - 1;
-      const bool large = (x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCells;
       for (const std::size_t j : large_) {
         if (!compare(i, j)) return;
       }
-      if (large) {
+      if (large_area_[i]) {
         // Compared with every earlier small one, then listed for the later.
         for (std::size_t j = 0; j < i; ++j) {
-          if (usable_[j] && !is_large_[j] && !compare(i, j)) return;
+          if (usable_[j] && !large_area_[j] && !compare(i, j)) return;
         }
         large_.push_back(i);
-        is_large_[i] = true;
         continue;
       }
-      for (double y = y0; y <= y1; ++y) {
-        for (double x = x0; x <= x1; ++x) {
-          std::vector<std::size_t>& cell = cells_[key(x, y)];
-          for (const std::size_t j : cell) {
-            if (!compare(i, j)) return;
-          }
-          cell.push_back(i);
+      bool spent = false;
+      cells_of(i, [&](std::size_t cell) {
+        for (std::size_t e = starts_[cell]; !spent && e < starts_[cell + 1];
+             ++e) {
+          const std::size_t j = entries_[e];
+          if (j >= i) break;
+          spent = !compare(i, j);
         }
-      }
+      });
+      if (spent) return;
     }
   }
 
@@ -138,12 +202,15 @@ class OverlapSearch {
  private:
   static constexpr double kMaxCells = 16;
 
-  static std::uint64_t key(double x, double y) {
-    // Cells far apart may share a key; that costs comparisons, never a
-    // wrong answer.
-    const auto cx = static_cast<std::uint64_t>(static_cast<std::int64_t>(x));
-    const auto cy = static_cast<std::uint64_t>(static_cast<std::int64_t>(y));
-    return cx * 0x9E3779B97F4A7C15u ^ std::rotl(cy, 31);
+  // Calls `each` with every cell of the small area i.
+  template <typename Each>
+  void cells_of(std::size_t i, Each each) const {
+    const Span& span = spans_[i];
+    for (std::size_t y = span.y0; y <= span.y1; ++y) {
+      for (std::size_t x = span.x0; x <= span.x1; ++x) {
+        each(y * columns_ + x);
+      }
+    }
   }
 
   // Compares area i with the earlier area j once; false when the budget of
@@ -163,15 +230,24 @@ class OverlapSearch {
     return true;
   }
 
-  const std::vector<Area>& areas_;
+  // The cells a small area covers, first and last column and row.
+  struct Span {
+    std::uint32_t x0, y0, x1, y1;
+  };
+
   std::vector<Box> boxes_;
-  std::vector<bool> usable_;
-  std::vector<bool> is_large_;
+  std::vector<Span> spans_;
+  std::vector<char> usable_;
+  std::vector<char> large_area_;
   std::vector<std::size_t> large_;
-  std::vector<std::size_t> first_;
   std::vector<std::size_t> count_;
+  std::vector<std::size_t> first_;
   std::vector<std::size_t> seen_;  // the last i that area j was compared with
-  std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells_;
+  std::vector<std::size_t> starts_;     // of each cell in entries_, and the end
+  std::vector<std::uint32_t> entries_;  // area numbers, cell by cell
+  std::size_t columns_ = 1;
+  double origin_x_ = 0;
+  double origin_y_ = 0;
   double cell_ = 1;
   std::size_t comparisons_ = 0;
   bool cut_short_ = false;
@@ -184,21 +260,61 @@ CheckResult check_areas(const std::vector<Area>& areas,
   CheckResult result;
 
   // Links: the first area of each link, and how many share it.
-  std::unordered_map<std::string_view, std::size_t> first_with_link;
+  // Links: the first area of each, and how many share it. The areas are
+  // sorted by the top bits of their link's hash into buckets of a few
+  // hundred, each then searched through a table small enough to stay in
+  // the cache: one table for all the links took longer than the rest of
+  // the checks, most of it waiting on memory.
   std::vector<std::size_t> link_first(areas.size());
   std::vector<std::size_t> second_with_link(areas.size(), kNone);
   std::vector<std::size_t> link_count(areas.size(), 0);
-  first_with_link.reserve(areas.size());
-  for (std::size_t i = 0; i < areas.size(); ++i) {
-    const auto [it, added] = first_with_link.try_emplace(areas[i].link, i);
-    const std::size_t first = it->second;
-    link_first[i] = first;
-    ++link_count[first];
-    if (!added && second_with_link[first] == kNone) {
-      second_with_link[first] = i;
+  {
+    std::vector<std::uint64_t> hashes(areas.size());
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+      hashes[i] = hash_of(areas[i].link);
+    }
+    const int bucket_bits = static_cast<int>(std::bit_width(areas.size() / 256));
+    const std::size_t buckets = std::size_t{1} << bucket_bits;
+    const auto bucket_of = [&](std::size_t i) {
+      return bucket_bits == 0 ? 0 : hashes[i] >> (64 - bucket_bits);
+    };
+    std::vector<std::size_t> starts(buckets + 1, 0);
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+      ++starts[bucket_of(i) + 1];
+    }
+    std::size_t largest = 0;
+    for (std::size_t b = 1; b <= buckets; ++b) {
+      largest = std::max(largest, starts[b]);
+      starts[b] += starts[b - 1];
+    }
+    std::vector<std::uint32_t> order(areas.size());
+    std::vector<std::size_t> filled(starts.begin(), starts.end() - 1);
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+      order[filled[bucket_of(i)]++] = static_cast<std::uint32_t>(i);
+    }
+    const std::size_t slots = std::bit_ceil(2 * largest + 1);
+    std::vector<std::size_t> table(slots);
+    for (std::size_t b = 0; b < buckets; ++b) {
+      // Each bucket holds its areas in map order, so the first found of a
+      // link is its first area.
+      std::fill(table.begin(), table.end(), kNone);
+      for (std::size_t e = starts[b]; e < starts[b + 1]; ++e) {
+        const std::size_t i = order[e];
+        std::size_t slot = hashes[i] & (slots - 1);
+        while (table[slot] != kNone && (hashes[table[slot]] != hashes[i] ||
+                                        areas[table[slot]].link != areas[i].link)) {
+          slot = (slot + 1) & (slots - 1);
+        }
+        if (table[slot] == kNone) table[slot] = i;
+        const std::size_t first = table[slot];
+        link_first[i] = first;
+        ++link_count[first];
+        if (first != i && second_with_link[first] == kNone) {
+          second_with_link[first] = i;
+        }
+      }
     }
   }
-
   OverlapSearch overlaps(areas, image);
   overlaps.run();
   result.overlaps_cut_short = overlaps.cut_short();

@@ -1,10 +1,7 @@
 #include "mapview/map_line.h"
 
-#include <errno.h>
-#include <unistd.h>
-
 #include <charconv>
-#include <cstring>
+#include <cstdint>
 #include <system_error>
 
 namespace mapview {
@@ -40,21 +37,26 @@ std::optional<double> parse_coordinate(std::string_view text) {
   if (at < text.size() && text[at] == '-') ++at;
   const std::size_t digits = digit_run(text.substr(at));
   if (digits == 0) return std::nullopt;
-  if (at + digits != text.size()) {
-    // The exponent form: one digit before the point.
-    std::size_t e = at + 1;
-    if (digits != 1) return std::nullopt;
-    if (e < text.size() && text[e] == '.') {
-      const std::size_t fraction = digit_run(text.substr(e + 1));
-      if (fraction == 0 || fraction > 6) return std::nullopt;
-      e += 1 + fraction;
+  if (at + digits == text.size()) {
+    // The whole number, the common case, without the general conversion.
+    if (digits > 18) return std::nullopt;
+    std::int64_t value = 0;
+    for (std::size_t i = at; i < text.size(); ++i) {
+      value = value * 10 + (text[i] - '0');
     }
-    if (text.size() - e != 4 || text[e] != 'E' ||
-        (text[e + 1] != '+' && text[e + 1] != '-') || !is_digit(text[e + 2]) ||
-        !is_digit(text[e + 3])) {
-      return std::nullopt;
-    }
-  } else if (digits > 18) {
+    return static_cast<double>(at == 1 ? -value : value);
+  }
+  // The exponent form: one digit before the point.
+  std::size_t e = at + 1;
+  if (digits != 1) return std::nullopt;
+  if (e < text.size() && text[e] == '.') {
+    const std::size_t fraction = digit_run(text.substr(e + 1));
+    if (fraction == 0 || fraction > 6) return std::nullopt;
+    e += 1 + fraction;
+  }
+  if (text.size() - e != 4 || text[e] != 'E' ||
+      (text[e + 1] != '+' && text[e + 1] != '-') || !is_digit(text[e + 2]) ||
+      !is_digit(text[e + 3])) {
     return std::nullopt;
   }
   // from_chars ignores the locale, as the parse must.
@@ -65,29 +67,50 @@ std::optional<double> parse_coordinate(std::string_view text) {
   return value;
 }
 
+// What each byte asks of a value: kNever bytes stand in no value, kInLink
+// bytes in no link, and "&" and "%" must start a reference or an escape.
+enum : unsigned char { kPlain = 0, kNever = 1, kInLink = 2, kAmp = 4, kPercent = 8 };
+
+constexpr auto kByteRules = [] {
+  struct Table {
+    unsigned char rule[256];
+  } table{};
+  for (int b = 0; b < 32; ++b) {
+    table.rule[b] = kInLink;
+  }
+  table.rule[0] = kNever;
+  table.rule[127] = kInLink;
+  table.rule[static_cast<unsigned char>('"')] = kNever;
+  table.rule[static_cast<unsigned char>('<')] = kNever;
+  table.rule[static_cast<unsigned char>('>')] = kNever;
+  table.rule[static_cast<unsigned char>('#')] = kInLink;
+  table.rule[static_cast<unsigned char>('?')] = kInLink;
+  table.rule[static_cast<unsigned char>('\\')] = kInLink;
+  table.rule[static_cast<unsigned char>('&')] = kAmp;
+  table.rule[static_cast<unsigned char>('%')] = kPercent;
+  return table;
+}();
+
 // A value as tovriga writes it: no double quote, < or >, and & only as
 // the start of one of the four references; in a link no byte below 32, no
 // 127, # ? or \, and % only before two hexadecimal digits.
 bool is_escaped_value(std::string_view value, bool is_link) {
+  const unsigned char asked =
+      is_link ? (kNever | kInLink | kAmp | kPercent) : (kNever | kAmp);
   for (std::size_t i = 0; i < value.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(value[i]);
-    if (byte == '"' || byte == '<' || byte == '>' || byte == 0) return false;
-    if (byte == '&') {
-      const std::string_view rest = value.substr(i);
+    const unsigned char rule =
+        kByteRules.rule[static_cast<unsigned char>(value[i])] & asked;
+    if (rule == kPlain) continue;
+    if (rule != kAmp && rule != kPercent) return false;
+    const std::string_view rest = value.substr(i);
+    if (rule == kAmp) {
       if (!rest.starts_with("&amp;") && !rest.starts_with("&lt;") &&
           !rest.starts_with("&gt;") && !rest.starts_with("&quot;")) {
         return false;
       }
-    } else if (is_link) {
-      if (byte < 32 || byte == 127 || byte == '#' || byte == '?' ||
-          byte == '\\') {
-        return false;
-      }
-      if (byte == '%' && (i + 2 >= value.size() ||
-                          !is_hex_digit(value[i + 1]) ||
-                          !is_hex_digit(value[i + 2]))) {
-        return false;
-      }
+    } else if (rest.size() < 3 || !is_hex_digit(rest[1]) ||
+               !is_hex_digit(rest[2])) {
+      return false;
     }
   }
   return true;
@@ -101,12 +124,18 @@ std::optional<AreaLine> parse_area_line(std::string_view line) {
   }
   std::string_view rest = line.substr(kOpening.size());
   rest.remove_suffix(kClosing.size());
-  // The values hold no double quote, so the first of each separator ends
-  // the value before it.
-  const std::size_t href_at = rest.find(kHref);
-  if (href_at == std::string_view::npos) return std::nullopt;
-  const std::size_t alt_at = rest.find(kAlt, href_at + kHref.size());
-  if (alt_at == std::string_view::npos) return std::nullopt;
+  // The values hold no double quote, so the first quote ends each value:
+  // the coords, then the link.
+  const std::size_t href_at = rest.find('"');
+  if (href_at == std::string_view::npos ||
+      rest.compare(href_at, kHref.size(), kHref) != 0) {
+    return std::nullopt;
+  }
+  const std::size_t alt_at = rest.find('"', href_at + kHref.size());
+  if (alt_at == std::string_view::npos ||
+      rest.compare(alt_at, kAlt.size(), kAlt) != 0) {
+    return std::nullopt;
+  }
 
   AreaLine area{};
   area.coords = rest.substr(0, href_at);
@@ -158,79 +187,15 @@ std::string unescape_attribute(std::string_view value) {
   return out;
 }
 
-// ---- LineReader -------------------------------------------------------------
-
-LineReader::LineReader(int fd, std::size_t block_bytes)
-    : fd_(fd),
-      block_bytes_(block_bytes),
-      block_(std::make_unique_for_overwrite<char[]>(block_bytes)) {
-  next_ = limit_ = block_.get();
-}
-
-bool LineReader::refill() {
-  if (ended_) return false;
-  for (;;) {
-    const ssize_t got = ::read(fd_, block_.get(), block_bytes_);
-    if (got > 0) {
-      next_ = block_.get();
-      limit_ = next_ + got;
-      return true;
-    }
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) error_ = errno;
-    ended_ = true;
-    return false;
+std::optional<CutLine> cut_line(std::string_view bytes, std::size_t next) {
+  if (next >= bytes.size()) return std::nullopt;
+  const std::size_t lf = bytes.find('\n', next);
+  if (lf == std::string_view::npos) {
+    return CutLine{bytes.substr(next), bytes.size()};
   }
-}
-
-bool LineReader::read_line(std::string_view& line) {
-  too_long_ = false;
-  carried_.clear();
-  bool carrying = false;   // the line began in an earlier block
-  bool line_end = false;   // it ends in an LF, not at the end of the file
-  for (;;) {
-    if (next_ == limit_ && !refill()) {
-      if (error_ != 0 || !carrying) return false;
-      break;  // the last line, without a line end
-    }
-    const auto* found = static_cast<const char*>(
-        std::memchr(next_, '\n', static_cast<std::size_t>(limit_ - next_)));
-    const char* const stop = found != nullptr ? found : limit_;
-    if (!carrying && found != nullptr) {
-      // The common case: the whole line stands in the block.
-      line = std::string_view(next_, static_cast<std::size_t>(stop - next_));
-      next_ = stop + 1;
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      if (line.size() > kMaxLineBytes) {
-        line = line.substr(0, kMaxLineBytes);
-        too_long_ = true;
-      }
-      return true;
-    }
-    // One byte more than the limit is kept, to tell a line of exactly
-    // kMaxLineBytes and its CR from a longer one.
-    const std::size_t room = kMaxLineBytes + 2 - std::min(carried_.size(),
-                                                          kMaxLineBytes + 2);
-    carried_.append(next_,
-                    std::min(room, static_cast<std::size_t>(stop - next_)));
-    carrying = true;
-    next_ = found != nullptr ? stop + 1 : limit_;
-    if (found != nullptr) {
-      line_end = true;
-      break;
-    }
-  }
-  // A CR is part of the line end only right before an LF; a CR that ends
-  // the file stays in the last line.
-  if (line_end && !carried_.empty() && carried_.back() == '\r') {
-    carried_.pop_back();
-  }
-  line = carried_;
-  if (line.size() > kMaxLineBytes) {
-    line = line.substr(0, kMaxLineBytes);
-    too_long_ = true;
-  }
-  return true;
+  std::string_view line = bytes.substr(next, lf - next);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return CutLine{line, lf + 1};
 }
 
 }  // namespace mapview

@@ -12,7 +12,6 @@
 // line.
 #pragma once
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,49 +38,16 @@ struct AreaLine {
 // parse_area_line accepted; any other "&" is left as it stands.
 [[nodiscard]] std::string unescape_attribute(std::string_view value);
 
-// Cuts a file into lines. CR LF and LF both end a line; a CR not followed
-// by LF is a byte of the line. The last line needs no line end; a file that
-// ends with a line end has no empty line after it.
-class LineReader {
- public:
-  // Lines longer than this are cut there and marked too long; the bytes
-  // up to their line end are read and dropped, so memory stays bounded
-  // whatever the file holds.
-  static constexpr std::size_t kMaxLineBytes = 64 * 1024;
-
-  // Reads the file open as descriptor `fd` (not closed by the reader),
-  // `block_bytes` per system call.
-  explicit LineReader(int fd, std::size_t block_bytes = 256 * 1024);
-
-  LineReader(const LineReader&) = delete;
-  LineReader& operator=(const LineReader&) = delete;
-
-  // The next line without its line end, valid until the next call; false
-  // at the end of the file, or when a read is refused (then error() gives
-  // its errno value).
-  [[nodiscard]] bool read_line(std::string_view& line);
-
-  // True when the line last read was longer than kMaxLineBytes.
-  [[nodiscard]] bool too_long() const {
-    return too_long_;
-  }
-  // The errno value of a refused read, or 0.
-  [[nodiscard]] int error() const {
-    return error_;
-  }
-
- private:
-  bool refill();
-
-  int fd_;
-  std::size_t block_bytes_;
-  std::unique_ptr<char[]> block_;
-  const char* next_ = nullptr;
-  const char* limit_ = nullptr;
-  bool ended_ = false;
-  bool too_long_ = false;
-  int error_ = 0;
-  std::string carried_;  // a line that goes on into the next block
+// The next line of `bytes` from `next` on, without its line end, and where
+// the line after it starts; nothing at the end. CR LF and LF both end a
+// line; a CR not followed by LF is a byte of the line. The last line needs
+// no line end, and bytes that end with a line end have no empty line after
+// it.
+struct CutLine {
+  std::string_view line;
+  std::size_t next;
 };
+[[nodiscard]] std::optional<CutLine> cut_line(std::string_view bytes,
+                                              std::size_t next);
 
 }  // namespace mapview

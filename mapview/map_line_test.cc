@@ -1,8 +1,6 @@
 #include "mapview/map_line.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -99,43 +97,18 @@ TEST(UnescapeAttribute, TheFourReferences) {
   }
 }
 
-// A file in memory holding `bytes`, read from its start.
-class MemoryFile {
- public:
-  explicit MemoryFile(std::string_view bytes)
-      : fd_(::memfd_create("map", 0)) {
-    EXPECT_GE(fd_, 0);
-    EXPECT_EQ(static_cast<ssize_t>(bytes.size()),
-              ::write(fd_, bytes.data(), bytes.size()));
-    EXPECT_EQ(0, ::lseek(fd_, 0, SEEK_SET));
-  }
-  ~MemoryFile() {
-    ::close(fd_);
-  }
-  MemoryFile(const MemoryFile&) = delete;
-  MemoryFile& operator=(const MemoryFile&) = delete;
-  int fd() const {
-    return fd_;
-  }
-
- private:
-  int fd_;
-};
-
-std::vector<std::string> lines_of(std::string_view bytes,
-                                  std::size_t block_bytes) {
-  MemoryFile file(bytes);
-  LineReader reader(file.fd(), block_bytes);
+std::vector<std::string> lines_of(std::string_view bytes) {
   std::vector<std::string> lines;
-  std::string_view line;
-  while (reader.read_line(line)) {
-    lines.emplace_back(line);
+  std::size_t next = 0;
+  while (const std::optional<CutLine> cut = cut_line(bytes, next)) {
+    EXPECT_GT(cut->next, next);
+    lines.emplace_back(cut->line);
+    next = cut->next;
   }
-  EXPECT_EQ(0, reader.error());
   return lines;
 }
 
-TEST(LineReader, CrLfAndLfEndLines) {
+TEST(CutLine, CrLfAndLfEndLines) {
   using Lines = std::vector<std::string>;
   const struct {
     const char* bytes;
@@ -150,40 +123,9 @@ TEST(LineReader, CrLfAndLfEndLines) {
       {"a\r", {"a\r"}},
       {"a\r\r\n", {"a\r"}},
   };
-  // Blocks of 1 and 2 bytes cut every line and every CR LF somewhere.
-  for (const std::size_t block : {1u, 2u, 3u, 256u * 1024u}) {
-    for (const auto& r : kRows) {
-      EXPECT_EQ(r.lines, lines_of(r.bytes, block))
-          << "block " << block << ": " << r.bytes;
-    }
+  for (const auto& r : kRows) {
+    EXPECT_EQ(r.lines, lines_of(r.bytes)) << r.bytes;
   }
-}
-
-TEST(LineReader, LongLinesAreCutAndMarked) {
-  const std::string longest(LineReader::kMaxLineBytes, 'x');
-  const std::string bytes = longest + "\r\n" + longest + "y\nlast\n";
-  for (const std::size_t block : {7u, 256u * 1024u}) {
-    MemoryFile file(bytes);
-    LineReader reader(file.fd(), block);
-    std::string_view line;
-    ASSERT_TRUE(reader.read_line(line));
-    EXPECT_EQ(longest, line);
-    EXPECT_FALSE(reader.too_long());
-    ASSERT_TRUE(reader.read_line(line));
-    EXPECT_EQ(longest, line);
-    EXPECT_TRUE(reader.too_long());
-    ASSERT_TRUE(reader.read_line(line));
-    EXPECT_EQ("last", line);
-    EXPECT_FALSE(reader.too_long());
-    EXPECT_FALSE(reader.read_line(line));
-  }
-}
-
-TEST(LineReader, RefusedReadIsAnError) {
-  LineReader reader(-1);
-  std::string_view line;
-  EXPECT_FALSE(reader.read_line(line));
-  EXPECT_EQ(EBADF, reader.error());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <getopt.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "common/version.h"
@@ -29,7 +32,7 @@ namespace {
 // The old programs' file layer in common/ keeps their rules (a CR alone
 // ends a line, byte 26 ends the data, texts end at 32767 bytes, failures
 // end the run with the old report), none of which fits a tool of today;
-// mapview reads and writes through its own small readers and writers.
+// mapview reads and writes files its own way.
 
 constexpr int kWritten = 0;
 constexpr int kFileFailed = 1;
@@ -165,59 +168,83 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
 
 // ---- Reading the map --------------------------------------------------------
 
-struct StoredArea {
-  double left;
-  double top;
-  double right;
-  double bottom;
-  std::size_t line;
-  std::size_t at;  // the line's first byte in the kept lines
-  std::uint32_t size;
-  std::uint32_t coords_at, coords_size;  // from `at` on
-  std::uint32_t href_at, href_size;
-  std::uint32_t alt_at, alt_size;
-};
+// The bytes of the map file: mapped when it is a regular file, so its lines
+// are looked at where they stand; read whole from anything else.
+class MapBytes {
+ public:
+  MapBytes() = default;
+  MapBytes(const MapBytes&) = delete;
+  MapBytes& operator=(const MapBytes&) = delete;
+  ~MapBytes() {
+    if (mapped_ != nullptr) ::munmap(mapped_, size_);
+  }
 
-struct Skipped {
-  std::size_t line;
-  bool too_long;
+  // False, with `error` set, when the file cannot be read.
+  bool load(int fd, int& error) {
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+      size_ = static_cast<std::size_t>(info.st_size);
+      void* const at = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+      if (at != MAP_FAILED) {
+        mapped_ = at;
+        return true;
+      }
+      size_ = 0;
+    }
+    char block[64 * 1024];
+    for (;;) {
+      const ssize_t got = ::read(fd, block, sizeof block);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        error = errno;
+        return false;
+      }
+      if (got == 0) return true;
+      read_.append(block, static_cast<std::size_t>(got));
+    }
+  }
+
+  std::string_view bytes() const {
+    return mapped_ != nullptr
+               ? std::string_view(static_cast<const char*>(mapped_), size_)
+               : std::string_view(read_);
+  }
+
+ private:
+  void* mapped_ = nullptr;
+  std::size_t size_ = 0;
+  std::string read_;
 };
 
 struct MapContents {
-  std::string kept;  // the area lines, one after another
-  std::vector<StoredArea> areas;
-  std::vector<Skipped> skipped;
-  std::size_t lines = 0;
+  std::vector<Area> areas;  // views into the map's bytes or `unescaped`
+  std::vector<std::string_view> lines;  // each area's line
+  std::vector<std::size_t> skipped;     // the numbers of the other lines
+  std::size_t line_count = 0;
+  std::deque<std::string> unescaped;    // values that held a reference
 };
 
-// Reads every line of the open map; false with `error` set when a read is
-// refused.
-bool read_map(int fd, MapContents& map, int& error) {
-  LineReader reader(fd);
-  std::string_view line;
-  while (reader.read_line(line)) {
-    ++map.lines;
-    const std::optional<AreaLine> area =
-        reader.too_long() ? std::nullopt : parse_area_line(line);
+void read_map(std::string_view bytes, MapContents& map) {
+  map.areas.reserve(bytes.size() / 48);
+  map.lines.reserve(bytes.size() / 48);
+  const auto value_of = [&](std::string_view raw) -> std::string_view {
+    if (raw.find('&') == std::string_view::npos) return raw;
+    return map.unescaped.emplace_back(unescape_attribute(raw));
+  };
+  std::size_t next = 0;
+  while (const std::optional<CutLine> cut = cut_line(bytes, next)) {
+    next = cut->next;
+    ++map.line_count;
+    const std::optional<AreaLine> area = parse_area_line(cut->line);
     if (!area) {
-      map.skipped.push_back({map.lines, reader.too_long()});
+      map.skipped.push_back(map.line_count);
       continue;
     }
-    const auto offset = [&](std::string_view part) {
-      return static_cast<std::uint32_t>(part.data() - line.data());
-    };
-    const auto size = [](std::string_view part) {
-      return static_cast<std::uint32_t>(part.size());
-    };
     map.areas.push_back({area->left, area->top, area->right, area->bottom,
-                         map.lines, map.kept.size(), size(line),
-                         offset(area->coords), size(area->coords),
-                         offset(area->href), size(area->href),
-                         offset(area->alt), size(area->alt)});
-    map.kept.append(line);
+                         value_of(area->href), value_of(area->alt),
+                         map.line_count});
+    map.lines.push_back(cut->line);
   }
-  error = reader.error();
-  return error == 0;
 }
 
 // ---- Writing the page -------------------------------------------------------
@@ -348,9 +375,9 @@ int run(int argc, char** argv) {
   if (map_fd < 0) {
     return file_error("cannot read ", options.map, std::strerror(errno));
   }
-  MapContents map;
+  MapBytes bytes;
   int error = 0;
-  const bool map_read = read_map(map_fd, map, error);
+  const bool map_read = bytes.load(map_fd, error);
   if (!map_from_input) ::close(map_fd);
   if (!map_read) {
     return file_error("cannot read ", map_shown, std::strerror(error));
@@ -378,7 +405,8 @@ int run(int argc, char** argv) {
 
   // The page must not take the place of what it is made from.
   struct stat page_info {};
-  if (*options.output != "-" && ::stat(options.output->c_str(), &page_info) == 0 &&
+  if (*options.output != "-" &&
+      ::stat(options.output->c_str(), &page_info) == 0 &&
       S_ISREG(page_info.st_mode)) {
     for (const std::optional<std::string>& source :
          {std::optional<std::string>(options.map), options.image}) {
@@ -393,113 +421,112 @@ int run(int argc, char** argv) {
     }
   }
 
-  // The checks.
-  std::deque<std::string> unescaped;  // values that held a reference
-  const auto value_of = [&](std::string_view raw) -> std::string_view {
-    if (raw.find('&') == std::string_view::npos) return raw;
-    return unescaped.emplace_back(unescape_attribute(raw));
-  };
-  std::vector<Area> areas;
-  areas.reserve(map.areas.size());
-  PageContent page;
-  page.lines.reserve(map.areas.size());
-  page.coords.reserve(map.areas.size());
-  const std::string_view kept = map.kept;
-  for (const StoredArea& a : map.areas) {
-    const std::string_view line = kept.substr(a.at, a.size);
-    areas.push_back({a.left, a.top, a.right, a.bottom,
-                     value_of(line.substr(a.href_at, a.href_size)),
-                     value_of(line.substr(a.alt_at, a.alt_size)), a.line});
-    page.lines.push_back(line);
-    page.coords.push_back(line.substr(a.coords_at, a.coords_size));
-  }
+  // The map's lines are read and checked while the image is copied into
+  // the page, which comes first in it: each takes about as long as the
+  // other on a large map.
   const std::optional<ImageSize> image_size =
       image ? std::optional(ImageSize{image->info.width, image->info.height})
             : std::nullopt;
-  const CheckResult checks = check_areas(areas, image_size);
-
-  // The summary: the counts, then one line per problem in line order.
-  std::size_t counts[6] = {};
-  for (const Problem& p : checks.problems) {
-    ++counts[static_cast<int>(p.kind)];
-  }
-  std::string first = map_shown + ": " +
-                      count_text(areas.size(), "area", "areas") + " on " +
-                      count_text(map.lines, "line", "lines") + "; ";
-  if (image) {
-    first += "image " + *options.image + ", " +
-             std::to_string(image->info.width) + " x " +
-             std::to_string(image->info.height);
-  } else {
-    const ImageSize canvas = blank_canvas(areas);
-    first += "no image: blank canvas " + std::to_string(canvas.width) + " x " +
-             std::to_string(canvas.height);
-  }
-  const auto count = [&](ProblemKind kind) {
-    return std::to_string(counts[static_cast<int>(kind)]);
+  MapContents map;
+  PageContent findings;  // lines, size without an image, summary, problems
+  const auto examine = [&] {
+    read_map(bytes.bytes(), map);
+    const std::vector<Area>& areas = map.areas;
+    const CheckResult checks = check_areas(areas, image_size);
+    PageContent& page = findings;
+    // The summary: the counts, then one line per problem in line order.
+    page.size = image_size ? *image_size : blank_canvas(areas);
+    std::size_t counts[6] = {};
+    for (const Problem& p : checks.problems) {
+      ++counts[static_cast<int>(p.kind)];
+    }
+    std::string first = map_shown + ": " +
+                        count_text(areas.size(), "area", "areas") + " on " +
+                        count_text(map.line_count, "line", "lines") + "; ";
+    if (image) {
+      first += "image " + *options.image + ", " +
+               std::to_string(image->info.width) + " x " +
+               std::to_string(image->info.height);
+    } else {
+      first += "no image: blank canvas " + std::to_string(page.size.width) +
+               " x " + std::to_string(page.size.height);
+    }
+    const auto count = [&](ProblemKind kind) {
+      return std::to_string(counts[static_cast<int>(kind)]);
+    };
+    std::string second;
+    if (image) {
+      second = count(ProblemKind::kOutside) + " outside the image, " +
+               count(ProblemKind::kPartlyOutside) + " partly outside, ";
+    }
+    second += std::to_string(counts[static_cast<int>(ProblemKind::kNoArea)] +
+                             counts[static_cast<int>(ProblemKind::kInverted)]) +
+              " with no area or inverted, " + count(ProblemKind::kSharedLink) +
+              " sharing a link, " + count(ProblemKind::kOverlap) +
+              " overlapping, " +
+              count_text(map.skipped.size(), "line skipped", "lines skipped");
+    page.summary = {first, second};
+    if (checks.overlaps_cut_short) {
+      page.summary.push_back(
+          "the overlap check stopped after " +
+          std::to_string(kMaxOverlapComparisons) +
+          " comparisons: overlaps may be missing");
+    }
+    if (checks.problems.empty() && map.skipped.empty()) {
+      page.summary.push_back("no problems found");
+    }
+    for (const Problem& p : checks.problems) {
+      const Area& a = areas[p.area];
+      page.problems.push_back(
+          {map_shown + ":" + std::to_string(a.line) + ": " + std::string(a.alt) +
+               ": ",
+           describe_problem(p, areas, image_size), p.area, a.line});
+    }
+    for (const std::size_t line : map.skipped) {
+      page.problems.push_back({map_shown + ":" + std::to_string(line) + ": ",
+                               "not an area line, skipped", kNoArea, line});
+    }
+    std::stable_sort(page.problems.begin(), page.problems.end(),
+                     [](const ProblemLine& a, const ProblemLine& b) {
+                       return a.line < b.line;
+                     });
+    page.lines = std::move(map.lines);
   };
-  std::string second;
-  if (image) {
-    second = count(ProblemKind::kOutside) + " outside the image, " +
-             count(ProblemKind::kPartlyOutside) + " partly outside, ";
-  }
-  second += std::to_string(counts[static_cast<int>(ProblemKind::kNoArea)] +
-                           counts[static_cast<int>(ProblemKind::kInverted)]) +
-            " with no area or inverted, " + count(ProblemKind::kSharedLink) +
-            " sharing a link, " + count(ProblemKind::kOverlap) +
-            " overlapping, " +
-            count_text(map.skipped.size(), "line skipped", "lines skipped");
-  page.summary = {first, second};
-  if (checks.overlaps_cut_short) {
-    page.summary.push_back(
-        "the overlap check stopped after " +
-        std::to_string(kMaxOverlapComparisons) +
-        " comparisons: overlaps may be missing");
-  }
-  if (checks.problems.empty() && map.skipped.empty()) {
-    page.summary.push_back("no problems found");
-  }
-  std::vector<std::pair<std::size_t, std::string>> problem_lines;
-  for (const Problem& p : checks.problems) {
-    const Area& a = areas[p.area];
-    problem_lines.emplace_back(
-        a.line, map_shown + ":" + std::to_string(a.line) + ": " +
-                    std::string(a.alt) + ": " +
-                    describe_problem(p, areas, image_size));
-  }
-  for (const Skipped& s : map.skipped) {
-    problem_lines.emplace_back(
-        s.line, map_shown + ":" + std::to_string(s.line) + ": " +
-                    (s.too_long ? "a line longer than " +
-                                      std::to_string(LineReader::kMaxLineBytes) +
-                                      " bytes, skipped"
-                                : std::string("not an area line, skipped")));
-  }
-  std::stable_sort(problem_lines.begin(), problem_lines.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (auto& [line, text] : problem_lines) {
-    page.problem_lines.push_back(std::move(text));
-  }
 
   // The page.
   if (image && options.link_image) {
     image->link = relative_link(*options.image, *options.output);
   }
-  page.map_name = map_shown;
-  page.areas = &areas;
-  page.checks = &checks;
-  page.image = image;
   Target target;
   if (const std::optional<std::string> why =
           open_target(*options.output, target)) {
     close_image();
     return file_error("cannot write ", *options.output, *why);
   }
+  std::thread worker;
+  if (image) {
+    try {
+      worker = std::thread(examine);
+    } catch (const std::system_error&) {
+      examine();  // no thread to be had: one after the other
+    }
+  } else {
+    examine();  // the blank canvas is as large as the areas reach
+  }
+  PageContent page;
+  page.map_name = map_shown;
+  page.image = image;
+  page.size = image_size ? *image_size : findings.size;
   int read_error = 0;
   bool written = false;
   {
     PageWriter out(target.fd);
-    written = write_page(out, page, read_error);
+    written = write_picture(out, page, read_error);
+    if (worker.joinable()) worker.join();
+    page.lines = std::move(findings.lines);
+    page.summary = std::move(findings.summary);
+    page.problems = std::move(findings.problems);
+    if (written) write_areas(out, page);
     written = out.flush() && written;
     error = out.error();
   }
@@ -517,8 +544,8 @@ int run(int argc, char** argv) {
   for (const std::string& line : page.summary) {
     summary += line + "\n";
   }
-  for (const std::string& line : page.problem_lines) {
-    summary += line + "\n";
+  for (const ProblemLine& p : page.problems) {
+    summary += p.prefix + p.text + "\n";
   }
   if (target.path != "-") summary += "wrote " + *options.output + "\n";
   say(target.path == "-" ? 2 : 1, summary);

@@ -22,60 +22,98 @@ constexpr std::string_view kHead = R"(<!DOCTYPE html>
 
 constexpr std::string_view kStyle = R"(</title>
 <style>
-body{font:14px/20px sans-serif;margin:16px;color:#222;background:#fff}
+body{font:14px/20px sans-serif;margin:16px;color:#222;background:#fff;display:flex;flex-direction:column}
+header{order:-1;margin-bottom:12px}
 h1{font-size:18px;line-height:24px;margin:0 0 4px}
 p.summary{margin:0}
 ul.problems{margin:6px 0 0;padding-left:20px;color:#a30000;max-height:14em;overflow:auto}
-.view{display:flex;flex-wrap:wrap;gap:16px;align-items:flex-start;margin-top:12px}
+.view{display:flex;flex-wrap:wrap;gap:16px;align-items:flex-start}
 .stage{position:relative;flex:none;line-height:0;outline:1px solid #bbb}
 .stage img{display:block}
 .stage.blank{background:#f6f6f6}
 #overlay{position:absolute;left:0;top:0;overflow:visible;pointer-events:none}
 #shapes path{fill:none;stroke:#ff00d4;stroke-width:1;shape-rendering:crispEdges}
-#shapes .bad path{stroke:#ff8c00;stroke-dasharray:3 2}
-#shapes .hot path{fill:rgba(255,0,212,.28);stroke:#000;stroke-dasharray:none}
+#shapes path.bad{stroke:#ff8c00;stroke-dasharray:3 2}
+#shapes path.hot{fill:rgba(255,0,212,.28);stroke:#000;stroke-dasharray:none}
 #captions text{font:8px monospace;fill:#9c0082}
 .list{flex:1 1 380px;max-height:85vh;overflow:auto;border:1px solid #ddd}
 table{border-collapse:collapse;font-size:13px;width:100%}
 th{position:sticky;top:0;background:#eee}
 th,td{padding:1px 6px;text-align:left;white-space:nowrap;border-bottom:1px solid #eee}
-td.n{text-align:right;color:#777}
-td.p{color:#a30000;white-space:normal}
+td:first-child{text-align:right;color:#777}
+td:last-child{color:#a30000;white-space:normal}
 tr.hot td{background:#ffd2f6}
 </style>
 </head>
 <body>
 )";
 
+// The outlines and the table are made here from the map's own area
+// elements, so the page carries each area once, in its map line; the
+// problems come from the list above the picture.
 constexpr std::string_view kScript = R"(<script>
 (() => {
   "use strict";
   const map = document.getElementById("areas");
   const areas = Array.from(map.areas);
-  const shapes = document.getElementById("shapes").children;
+  const group = document.getElementById("shapes");
   const body = document.getElementById("rows");
-  const rows = body.rows;
   const list = document.querySelector(".list");
+  const esc = (s) => s.replace(/[&<>"']/g, (c) => "&#" + c.charCodeAt(0) + ";");
+
+  const problems = new Map();
+  const skipped = new Set();
+  for (const item of document.querySelectorAll("ul.problems li")) {
+    if (item.dataset.area === undefined) {
+      skipped.add(Number(item.dataset.line));
+      continue;
+    }
+    const i = Number(item.dataset.area);
+    if (!problems.has(i)) problems.set(i, []);
+    problems.get(i).push(item.lastElementChild.textContent);
+  }
+  const boxes = [];
+  let paths = "", rows = "", line = 1;
+  areas.forEach((a, i) => {
+    while (skipped.has(line)) line++;
+    const c = a.coords.split(",").map(Number);
+    const l = Math.min(c[0], c[2]), t = Math.min(c[1], c[3]);
+    const r = Math.max(c[0], c[2]), b = Math.max(c[1], c[3]);
+    boxes.push([l, t, r, b]);
+    const w = r - l + 1, h = b - t + 1;
+    const found = problems.get(i) || [];
+    // A 1-pixel frame on the pixels right around the rectangle.
+    paths += "<path" + (found.length ? ' class="bad"' : "") + ' d="M' +
+        (l - 0.5) + " " + (t - 0.5) + "h" + w + "v" + h + "h" + -w + 'z"/>';
+    rows += "<tr><td>" + line + "<td>" + esc(a.alt) + "<td>" +
+        esc(a.getAttribute("href")) + "<td>" + esc(a.coords) + "<td>" +
+        esc(found.join("; "));
+    line++;
+  });
+  group.innerHTML = paths;
+  body.innerHTML = rows;
+  const shapes = group.children;
   const index = new Map(areas.map((a, i) => [a, i]));
+
   let hot = -1;
   function show(i, scroll) {
     if (hot >= 0) {
       shapes[hot].classList.remove("hot");
-      rows[hot].classList.remove("hot");
+      body.rows[hot].classList.remove("hot");
     }
     hot = i;
     if (i < 0) return;
     shapes[i].classList.add("hot");
-    rows[i].classList.add("hot");
+    body.rows[i].classList.add("hot");
     if (scroll) {
-      const row = rows[i];
+      const row = body.rows[i];
       const top = row.offsetTop, bottom = top + row.offsetHeight;
       if (top < list.scrollTop + 24 || bottom > list.scrollTop + list.clientHeight) {
         list.scrollTop = top - list.clientHeight / 2;
       }
     }
   }
-  // The alt text as the tooltip of each area, as the site's visitors see it.
+  // The alt text as the tooltip of each area, where the pointer is.
   for (const a of areas) if (!a.title) a.title = a.alt;
   map.addEventListener("mouseover", (e) => {
     const i = index.get(e.target);
@@ -91,16 +129,11 @@ constexpr std::string_view kScript = R"(<script>
   // Captions: the alt text under its rectangle, where it covers no
   // rectangle and no other caption and stays on the picture. Only for maps
   // small enough to be read that way.
+  if (areas.length > 2000) return;
   const svg = document.getElementById("overlay");
   const width = svg.width.baseVal.value, height = svg.height.baseVal.value;
-  if (areas.length > 2000) return;
-  const boxes = areas.map((a) => {
-    const c = a.coords.split(",").map(Number);
-    return [Math.min(c[0], c[2]), Math.min(c[1], c[3]),
-            Math.max(c[0], c[2]), Math.max(c[1], c[3])];
-  });
   const placed = [];
-  const meets = (b, l, t, r, bt) => b[0] < r && l < b[2] && b[1] < bt && t < b[3];
+  const meets = (x, l, t, r, b) => x[0] < r && l < x[2] && x[1] < b && t < x[3];
   const captions = document.getElementById("captions");
   areas.forEach((a, i) => {
     const text = a.alt;
@@ -127,12 +160,6 @@ constexpr std::string_view kScript = R"(<script>
 
 constexpr char kBase64[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-void add_number(std::string& out, double value) {
-  char digits[32];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, result.ptr);
-}
 
 void add_number(std::string& out, std::int64_t value) {
   char digits[24];
@@ -189,27 +216,6 @@ bool write_image_data(PageWriter& out, int fd, int& read_error) {
       if (got == 0) return true;
     }
   }
-}
-
-// The outline path of an area on the pixels just around it: a 1-pixel
-// stroke along the pixel centres half a pixel outside the rectangle, so it
-// frames exactly the pixels that can be clicked and hides none of them.
-void add_outline(std::string& out, const Area& a) {
-  const double left = std::min(a.left, a.right);
-  const double top = std::min(a.top, a.bottom);
-  const double width = std::fabs(a.right - a.left) + 1;
-  const double height = std::fabs(a.bottom - a.top) + 1;
-  out += "<path d=\"M";
-  add_number(out, left - 0.5);
-  out += ' ';
-  add_number(out, top - 0.5);
-  out += 'h';
-  add_number(out, width);
-  out += 'v';
-  add_number(out, height);
-  out += 'h';
-  add_number(out, -width);
-  out += "z\"/>";
 }
 
 }  // namespace
@@ -308,40 +314,15 @@ ImageSize blank_canvas(const std::vector<Area>& areas) {
           std::max<std::int64_t>(fit(height), 100)};
 }
 
-bool write_page(PageWriter& out, const PageContent& page, int& read_error) {
-  const std::vector<Area>& areas = *page.areas;
-  const std::vector<Problem>& problems = page.checks->problems;
-  const ImageSize size = page.image ? ImageSize{page.image->info.width,
-                                                page.image->info.height}
-                                    : blank_canvas(areas);
+bool write_picture(PageWriter& out, const PageContent& page,
+                   int& read_error) {
+  const ImageSize size = page.size;
   std::string text;
-  text.reserve(4096);
-
   out.write(kHead);
   text = "mapview: ";
   append_html(text, page.map_name);
   out.write(text);
   out.write(kStyle);
-
-  text = "<h1>";
-  append_html(text, page.map_name);
-  text += "</h1>\n";
-  for (const std::string& line : page.summary) {
-    text += "<p class=\"summary\">";
-    append_html(text, line);
-    text += "</p>\n";
-  }
-  out.write(text);
-  if (!page.problem_lines.empty()) {
-    out.write("<ul class=\"problems\">\n");
-    for (const std::string& line : page.problem_lines) {
-      text = "<li>";
-      append_html(text, line);
-      text += "</li>\n";
-      out.write(text);
-    }
-    out.write("</ul>\n");
-  }
 
   text = "<div class=\"view\">\n<div class=\"stage";
   if (!page.image) text += " blank";
@@ -380,64 +361,64 @@ bool write_page(PageWriter& out, const PageContent& page, int& read_error) {
   append_html(text, page.image ? page.image->name : "blank canvas");
   text += "\">\n<svg id=\"overlay\"";
   text += dimensions;
-  text += " aria-hidden=\"true\">\n<g id=\"shapes\">\n";
+  text +=
+      " aria-hidden=\"true\"><g id=\"shapes\"></g><g id=\"captions\"></g>"
+      "</svg>\n</div>\n";
   out.write(text);
+  return true;
+}
 
-  // Each area's problems, for the outline and the table.
-  std::vector<std::size_t> first_problem(areas.size() + 1, problems.size());
-  for (std::size_t p = problems.size(); p-- > 0;) {
-    first_problem[problems[p].area] = p;
-  }
-  const auto problems_of = [&](std::size_t i, auto each) {
-    for (std::size_t p = first_problem[i];
-         p < problems.size() && problems[p].area == i; ++p) {
-      each(problems[p]);
-    }
-  };
-
-  for (std::size_t i = 0; i < areas.size(); ++i) {
-    bool bad = false;
-    problems_of(i, [&](const Problem&) { bad = true; });
-    text = bad ? "<g class=\"bad\"><title>" : "<g><title>";
-    append_html(text, areas[i].alt);
-    text += "</title>";
-    add_outline(text, areas[i]);
-    text += "</g>\n";
-    out.write(text);
-  }
-  out.write("</g>\n<g id=\"captions\"></g>\n</svg>\n</div>\n<map name=\"areas\" id=\"areas\">\n");
+void write_areas(PageWriter& out, const PageContent& page) {
+  std::string text;
+  out.write("<map name=\"areas\" id=\"areas\">\n");
   for (const std::string_view line : page.lines) {
-    out.write(line);
-    out.write("\n");
+    if (line.size() + 1 <= PageWriter::kBufferBytes) {
+      char* const to = out.reserve(line.size() + 1);
+      std::memcpy(to, line.data(), line.size());
+      to[line.size()] = '\n';
+      out.commit(line.size() + 1);
+    } else {
+      out.write(line);
+      out.write("\n");
+    }
   }
   out.write(
       "</map>\n<div class=\"list\">\n<table>\n<thead><tr><th>line</th>"
       "<th>alt</th><th>link</th><th>rectangle</th><th>problems</th></tr>"
-      "</thead>\n<tbody id=\"rows\">\n");
-  for (std::size_t i = 0; i < areas.size(); ++i) {
-    text = "<tr><td class=\"n\">";
-    add_number(text, static_cast<std::int64_t>(areas[i].line));
-    text += "</td><td>";
-    append_html(text, areas[i].alt);
-    text += "</td><td>";
-    append_html(text, areas[i].link);
-    text += "</td><td>";
-    append_html(text, page.coords[i]);
-    text += "</td><td class=\"p\">";
-    bool first = true;
-    problems_of(i, [&](const Problem& problem) {
-      if (!first) text += "; ";
-      first = false;
-      append_html(text, describe_problem(problem, areas,
-                                         page.image ? std::optional(size)
-                                                    : std::nullopt));
-    });
-    text += "</td></tr>\n";
-    out.write(text);
+      "</thead>\n<tbody id=\"rows\"></tbody>\n</table>\n</div>\n</div>\n");
+
+  text = "<header>\n<h1>";
+  append_html(text, page.map_name);
+  text += "</h1>\n";
+  for (const std::string& line : page.summary) {
+    text += "<p class=\"summary\">";
+    append_html(text, line);
+    text += "</p>\n";
   }
-  out.write("</tbody>\n</table>\n</div>\n</div>\n");
+  out.write(text);
+  if (!page.problems.empty()) {
+    out.write("<ul class=\"problems\">\n");
+    for (const ProblemLine& p : page.problems) {
+      text = "<li data-line=\"";
+      add_number(text, static_cast<std::int64_t>(p.line));
+      if (p.area != kNoArea) {
+        text += "\" data-area=\"";
+        add_number(text, static_cast<std::int64_t>(p.area));
+      }
+      text += "\">";
+      append_html(text, p.prefix);
+      text += "<span>";
+      append_html(text, p.text);
+      text += "</span></li>\n";
+      out.write(text);
+    }
+    out.write("</ul>\n");
+  }
+  out.write(
+      "<noscript><p>The outlines and the table of areas are drawn by the "
+      "page's script; the areas themselves work without it.</p></noscript>\n"
+      "</header>\n");
   out.write(kScript);
-  return true;
 }
 
 }  // namespace mapview

@@ -53,22 +53,36 @@ struct PageImage {
   std::string name;       // the image file as named on the command line
 };
 
-// What the page shows; the views stay valid while it is written.
-struct PageContent {
-  std::string_view map_name;             // as named on the command line
-  std::vector<std::string_view> lines;   // each area's map line, unchanged
-  std::vector<std::string_view> coords;  // each area's coords, as written
-  const std::vector<Area>* areas = nullptr;
-  const CheckResult* checks = nullptr;
-  std::optional<PageImage> image;
-  std::vector<std::string> summary;      // the summary's count lines
-  std::vector<std::string> problem_lines;  // one per problem, in order
+// One line of the problems found: "mapb.txt:12: B012: " and "partly
+// outside the image (600 x 400)", for area number `area`, or for a line of
+// the map that is no area line when `area` is kNoArea.
+constexpr std::size_t kNoArea = static_cast<std::size_t>(-1);
+struct ProblemLine {
+  std::string prefix;
+  std::string text;
+  std::size_t area;
+  std::size_t line;  // in the map file
 };
 
-// Writes the whole page. A read refused while the image is copied in gives
-// false with `read_error` set; errors of writing are the writer's.
-[[nodiscard]] bool write_page(PageWriter& out, const PageContent& page,
-                              int& read_error);
+// What the page shows; the views stay valid while it is written.
+struct PageContent {
+  std::string_view map_name;            // as named on the command line
+  std::vector<std::string_view> lines;  // each area's map line, unchanged
+  std::optional<PageImage> image;
+  ImageSize size{0, 0};                 // of the image or the blank canvas
+  std::vector<std::string> summary;     // the summary's count lines
+  std::vector<ProblemLine> problems;    // in line order
+};
+
+// The page in two parts, so that the image can be copied in while the map
+// is still being checked: first the head and the picture (map_name, image
+// and size of `page` are used; a read refused while the image is copied in
+// gives false with `read_error` set), then the map's lines, the table and
+// the summary (the rest of `page`). The summary stands last in the page and
+// is shown first. Errors of writing are the writer's.
+[[nodiscard]] bool write_picture(PageWriter& out, const PageContent& page,
+                                 int& read_error);
+void write_areas(PageWriter& out, const PageContent& page);
 
 // The bytes of `text` for HTML text or a quoted attribute value: & < > "
 // and ' as references, and the control bytes other than tab, LF and CR, which

@@ -46,8 +46,9 @@ class PageReader(html.parser.HTMLParser):
 
     def __init__(self):
         super().__init__(convert_charrefs=True)
-        self.images, self.areas, self.scripts, self.cells = [], [], 0, []
-        self._in_cell = False
+        self.images, self.areas, self.scripts = [], [], 0
+        self.problems = []  # (attributes, text) of each item of the list
+        self._in_item = False
 
     def handle_starttag(self, tag, attrs):
         if tag == "img":
@@ -56,17 +57,18 @@ class PageReader(html.parser.HTMLParser):
             self.areas.append(dict(attrs))
         elif tag == "script":
             self.scripts += 1
-        elif tag == "td":
-            self._in_cell = True
-            self.cells.append("")
+        elif tag == "li":
+            self._in_item = True
+            self.problems.append((dict(attrs), ""))
 
     def handle_endtag(self, tag):
-        if tag == "td":
-            self._in_cell = False
+        if tag == "li":
+            self._in_item = False
 
     def handle_data(self, data):
-        if self._in_cell:
-            self.cells[-1] += data
+        if self._in_item:
+            attrs, text = self.problems[-1]
+            self.problems[-1] = (attrs, text + data)
 
 
 def read_page(data):
@@ -94,13 +96,19 @@ class Summary(unittest.TestCase):
                 if line.startswith(b"<area"):
                     self.assertIn(b"\n" + line + b"\n", page)
             self.assertNotIn(b'<map name="b">', page)
-            # The summary is on the page, each text escaped once.
-            self.assertIn(b"map.txt:4: A&amp;B &lt;i&gt;: partly outside", page)
+            # The summary is on the page, each text escaped once, every
+            # problem tied to its area (by number) and its line.
             parsed = read_page(page)
             self.assertEqual(1, parsed.scripts)
             self.assertEqual(7, len(parsed.areas))
-            self.assertIn("A&B <i>", parsed.cells)
-            self.assertIn("b/b%23.htm", parsed.cells)
+            self.assertEqual(PROBLEMS_SUMMARY.decode().splitlines()[2:-1],
+                             [text for _, text in parsed.problems])
+            self.assertEqual(
+                [("1", "0"), ("1", "0"), ("2", "1"), ("3", None), ("4", "2"),
+                 ("4", "2"), ("5", "3"), ("6", "4"), ("7", "5"), ("8", "6"),
+                 ("8", "6")],
+                [(item.get("data-line"), item.get("data-area"))
+                 for item, _ in parsed.problems])
 
     def test_the_example_has_no_problem(self):
         with Folder() as f:
