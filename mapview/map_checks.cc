@@ -6,12 +6,16 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace mapview {
 namespace {
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+// Below this many areas a thread costs more than it saves.
+constexpr std::size_t kAreasForThread = 20000;
 
 // A rectangle with left < right and top < bottom.
 struct Box {
@@ -260,6 +264,20 @@ CheckResult check_areas(const std::vector<Area>& areas,
   CheckResult result;
 
   // Links: the first area of each link, and how many share it.
+  // The overlap search runs beside the search for shared links: each takes
+  // about as long as the other, and neither changes what the other reads.
+  OverlapSearch overlaps(areas, image);
+  std::thread searching;
+  if (areas.size() >= kAreasForThread) {
+    try {
+      searching = std::thread([&overlaps] { overlaps.run(); });
+    } catch (const std::system_error&) {
+      overlaps.run();  // no thread to be had
+    }
+  } else {
+    overlaps.run();
+  }
+
   // Links: the first area of each, and how many share it. The areas are
   // sorted by the top bits of their link's hash into buckets of a few
   // hundred, each then searched through a table small enough to stay in
@@ -315,8 +333,7 @@ CheckResult check_areas(const std::vector<Area>& areas,
       }
     }
   }
-  OverlapSearch overlaps(areas, image);
-  overlaps.run();
+  if (searching.joinable()) searching.join();
   result.overlaps_cut_short = overlaps.cut_short();
 
   for (std::size_t i = 0; i < areas.size(); ++i) {

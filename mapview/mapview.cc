@@ -224,7 +224,9 @@ struct MapContents {
   std::deque<std::string> unescaped;    // values that held a reference
 };
 
-void read_map(std::string_view bytes, MapContents& map) {
+// Reads the lines of `bytes`, numbering them from `first_line`.
+void read_lines(std::string_view bytes, std::size_t first_line,
+                MapContents& map) {
   map.areas.reserve(bytes.size() / 48);
   map.lines.reserve(bytes.size() / 48);
   const auto value_of = [&](std::string_view raw) -> std::string_view {
@@ -234,16 +236,68 @@ void read_map(std::string_view bytes, MapContents& map) {
   std::size_t next = 0;
   while (const std::optional<CutLine> cut = cut_line(bytes, next)) {
     next = cut->next;
-    ++map.line_count;
+    const std::size_t line = first_line + map.line_count++;
     const std::optional<AreaLine> area = parse_area_line(cut->line);
     if (!area) {
-      map.skipped.push_back(map.line_count);
+      map.skipped.push_back(line);
       continue;
     }
     map.areas.push_back({area->left, area->top, area->right, area->bottom,
-                         value_of(area->href), value_of(area->alt),
-                         map.line_count});
+                         value_of(area->href), value_of(area->alt), line});
     map.lines.push_back(cut->line);
+  }
+}
+
+// Reads the whole map. A large one is cut at line ends into parts read side
+// by side, each numbering its lines once the parts before it are counted;
+// the views into the parts' unescaped values stay valid as the parts move.
+void read_map(std::string_view bytes, MapContents& map,
+              std::vector<std::deque<std::string>>& unescaped) {
+  constexpr std::size_t kBytesPerPart = 1 << 20;
+  const std::size_t parts = std::clamp<std::size_t>(
+      bytes.size() / kBytesPerPart, 1,
+      std::max(1u, std::min(4u, std::thread::hardware_concurrency())));
+  std::vector<std::string_view> pieces;
+  std::size_t from = 0;
+  for (std::size_t p = 1; p <= parts && from < bytes.size(); ++p) {
+    std::size_t to = p == parts ? bytes.size() : bytes.size() / parts * p;
+    to = std::max(to, from);
+    const std::size_t lf = bytes.find('\n', to == 0 ? 0 : to - 1);
+    to = p == parts || lf == std::string_view::npos ? bytes.size() : lf + 1;
+    pieces.push_back(bytes.substr(from, to - from));
+    from = to;
+  }
+  std::vector<MapContents> read(pieces.size());
+  std::vector<std::thread> threads;
+  for (std::size_t p = 1; p < pieces.size(); ++p) {
+    try {
+      threads.emplace_back([&, p] { read_lines(pieces[p], 1, read[p]); });
+    } catch (const std::system_error&) {
+      read_lines(pieces[p], 1, read[p]);
+    }
+  }
+  if (!pieces.empty()) read_lines(pieces[0], 1, read[0]);
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  if (read.size() == 1) {
+    map = std::move(read[0]);
+    return;
+  }
+  for (MapContents& part : read) {
+    const std::size_t before = map.line_count;
+    for (Area& a : part.areas) {
+      a.line += before;
+    }
+    for (std::size_t& line : part.skipped) {
+      line += before;
+    }
+    map.areas.insert(map.areas.end(), part.areas.begin(), part.areas.end());
+    map.lines.insert(map.lines.end(), part.lines.begin(), part.lines.end());
+    map.skipped.insert(map.skipped.end(), part.skipped.begin(),
+                       part.skipped.end());
+    map.line_count += part.line_count;
+    unescaped.push_back(std::move(part.unescaped));
   }
 }
 
@@ -428,9 +482,10 @@ int run(int argc, char** argv) {
       image ? std::optional(ImageSize{image->info.width, image->info.height})
             : std::nullopt;
   MapContents map;
+  std::vector<std::deque<std::string>> unescaped;  // of a map read in parts
   PageContent findings;  // lines, size without an image, summary, problems
   const auto examine = [&] {
-    read_map(bytes.bytes(), map);
+    read_map(bytes.bytes(), map, unescaped);
     const std::vector<Area>& areas = map.areas;
     const CheckResult checks = check_areas(areas, image_size);
     PageContent& page = findings;
