@@ -119,7 +119,10 @@ bool is_escaped_value(std::string_view value, bool is_link) {
 }  // namespace
 
 std::optional<AreaLine> parse_area_line(std::string_view line) {
-  if (!line.starts_with(kOpening) || !line.ends_with(kClosing)) {
+  // The opening and the closing may not share bytes: in <area coords=">
+  // they would.
+  if (line.size() < kOpening.size() + kClosing.size() ||
+      !line.starts_with(kOpening) || !line.ends_with(kClosing)) {
     return std::nullopt;
   }
   std::string_view rest = line.substr(kOpening.size());

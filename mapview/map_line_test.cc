@@ -44,6 +44,8 @@ TEST(ParseAreaLine, AreaLinesAsTovrigaWritesThem) {
 TEST(ParseAreaLine, OtherLinesAreNotAreas) {
   const char* const kLines[] = {
       "",
+      "<area coords=\">",  // the opening and the closing overlap
+      "<area coords=\"\">",
       "<map name=\"b\">",
       R"(<area coords="1,2,3,4" href="b" alt="B"> )",
       R"( <area coords="1,2,3,4" href="b" alt="B">)",
