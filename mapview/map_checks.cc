@@ -14,6 +14,7 @@ namespace mapview {
 namespace {
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+constexpr std::uint32_t kNoArea32 = std::numeric_limits<std::uint32_t>::max();
 // Below this many areas a thread costs more than it saves.
 constexpr std::size_t kAreasForThread = 20000;
 
@@ -85,12 +86,15 @@ class OverlapSearch {
  public:
   OverlapSearch(const std::vector<Area>& areas, std::optional<ImageSize> image)
       : count_(areas.size(), 0),
-        first_(areas.size(), kNone),
-        seen_(areas.size(), kNone) {
+        first_(areas.size(), kNoArea32),
+        seen_(areas.size(), kNoArea32) {
     boxes_.reserve(areas.size());
     usable_.reserve(areas.size());
+    // The typical size from a sample: a median of some thousands is as good
+    // as one of all, and fresh memory is slow to come by.
+    const std::size_t sample_every = std::max<std::size_t>(1, areas.size() / 4096);
     std::vector<double> sizes;
-    sizes.reserve(areas.size());
+    std::size_t usable_count = 0;
     Box reach{0, 0, 0, 0};
     for (const Area& a : areas) {
       Box box{a.left, a.top, a.right, a.bottom};
@@ -106,11 +110,13 @@ class OverlapSearch {
       boxes_.push_back(usable ? box : Box{0, 0, 0, 0});
       usable_.push_back(usable);
       if (!usable) continue;
-      if (sizes.empty()) reach = box;
+      if (usable_count++ == 0) reach = box;
       reach = {std::min(reach.left, box.left), std::min(reach.top, box.top),
                std::max(reach.right, box.right),
                std::max(reach.bottom, box.bottom)};
-      sizes.push_back(std::max(box.right - box.left, box.bottom - box.top));
+      if (usable_count % sample_every == 1 || sample_every == 1) {
+        sizes.push_back(std::max(box.right - box.left, box.bottom - box.top));
+      }
     }
     if (sizes.empty()) return;
     auto middle = sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2);
@@ -122,7 +128,7 @@ class OverlapSearch {
     cell_ = 1;
     while (cell_ < *middle)
       cell_ *= 2;
-    const double most = 4.0 * static_cast<double>(sizes.size()) + 1024;
+    const double most = 4.0 * static_cast<double>(usable_count) + 1024;
     while (std::ceil((reach.right - reach.left) / cell_) *
                std::ceil((reach.bottom - reach.top) / cell_) >
            most) {
@@ -197,7 +203,7 @@ class OverlapSearch {
   }
   // The first other area that area `i` overlaps, or kNone; and how many.
   std::size_t first(std::size_t i) const {
-    return first_[i];
+    return first_[i] == kNoArea32 ? kNone : first_[i];
   }
   std::size_t count(std::size_t i) const {
     return count_[i];
@@ -220,15 +226,17 @@ class OverlapSearch {
   // Compares area i with the earlier area j once; false when the budget of
   // comparisons is spent.
   bool compare(std::size_t i, std::size_t j) {
-    if (seen_[j] == i) return true;  // met in another cell of i already
-    seen_[j] = i;
+    const auto i32 = static_cast<std::uint32_t>(i);
+    const auto j32 = static_cast<std::uint32_t>(j);
+    if (seen_[j] == i32) return true;  // met in another cell of i already
+    seen_[j] = i32;
     if (++comparisons_ > kMaxOverlapComparisons) {
       cut_short_ = true;
       return false;
     }
     if (!overlap(boxes_[i], boxes_[j])) return true;
-    first_[i] = std::min(first_[i], j);
-    first_[j] = std::min(first_[j], i);
+    first_[i] = std::min(first_[i], j32);
+    first_[j] = std::min(first_[j], i32);
     ++count_[i];
     ++count_[j];
     return true;
@@ -244,9 +252,12 @@ class OverlapSearch {
   std::vector<char> usable_;
   std::vector<char> large_area_;
   std::vector<std::size_t> large_;
-  std::vector<std::size_t> count_;
-  std::vector<std::size_t> first_;
-  std::vector<std::size_t> seen_;  // the last i that area j was compared with
+  // Area numbers fit in 32 bits: a map of more lines would not fit in
+  // memory. Half the bytes are half the pages to fault in.
+  std::vector<std::uint32_t> count_;
+  std::vector<std::uint32_t> first_;  // kNoArea32 for none yet
+  std::vector<std::uint32_t> seen_;   // the last i that area j met
+
   std::vector<std::size_t> starts_;     // of each cell in entries_, and the end
   std::vector<std::uint32_t> entries_;  // area numbers, cell by cell
   std::size_t columns_ = 1;
@@ -266,16 +277,20 @@ CheckResult check_areas(const std::vector<Area>& areas,
   // Links: the first area of each link, and how many share it.
   // The overlap search runs beside the search for shared links: each takes
   // about as long as the other, and neither changes what the other reads.
-  OverlapSearch overlaps(areas, image);
+  std::optional<OverlapSearch> overlaps;
+  const auto search = [&] {
+    overlaps.emplace(areas, image);
+    overlaps->run();
+  };
   std::thread searching;
   if (areas.size() >= kAreasForThread) {
     try {
-      searching = std::thread([&overlaps] { overlaps.run(); });
+      searching = std::thread(search);
     } catch (const std::system_error&) {
-      overlaps.run();  // no thread to be had
+      search();  // no thread to be had
     }
   } else {
-    overlaps.run();
+    search();
   }
 
   // Links: the first area of each, and how many share it. The areas are
@@ -334,7 +349,7 @@ CheckResult check_areas(const std::vector<Area>& areas,
     }
   }
   if (searching.joinable()) searching.join();
-  result.overlaps_cut_short = overlaps.cut_short();
+  result.overlaps_cut_short = overlaps->cut_short();
 
   for (std::size_t i = 0; i < areas.size(); ++i) {
     const Area& a = areas[i];
@@ -362,9 +377,9 @@ CheckResult check_areas(const std::vector<Area>& areas,
       result.problems.push_back(
           {ProblemKind::kSharedLink, i, other, link_count[first] - 1});
     }
-    if (overlaps.count(i) > 0) {
+    if (overlaps->count(i) > 0) {
       result.problems.push_back(
-          {ProblemKind::kOverlap, i, overlaps.first(i), overlaps.count(i)});
+          {ProblemKind::kOverlap, i, overlaps->first(i), overlaps->count(i)});
     }
   }
   return result;

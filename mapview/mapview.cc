@@ -184,7 +184,7 @@ class MapBytes {
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
       size_ = static_cast<std::size_t>(info.st_size);
-      void* const at = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+      void* const at = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
       if (at != MAP_FAILED) {
         mapped_ = at;
         return true;
@@ -221,84 +221,103 @@ struct MapContents {
   std::vector<std::string_view> lines;  // each area's line
   std::vector<std::size_t> skipped;     // the numbers of the other lines
   std::size_t line_count = 0;
-  std::deque<std::string> unescaped;    // values that held a reference
 };
 
-// Reads the lines of `bytes`, numbering them from `first_line`.
-void read_lines(std::string_view bytes, std::size_t first_line,
-                MapContents& map) {
-  map.areas.reserve(bytes.size() / 48);
-  map.lines.reserve(bytes.size() / 48);
+// The lines of one part of the map, read into `areas` and `lines` from
+// `at` on; numbered from `first_line`.
+struct MapPart {
+  std::string_view bytes;
+  std::size_t first_line = 1;
+  std::size_t at = 0;
+  std::size_t area_count = 0;
+  std::vector<std::size_t> skipped;
+  std::deque<std::string> unescaped;  // values that held a reference
+};
+
+void read_part(MapPart& part, std::vector<Area>& areas,
+               std::vector<std::string_view>& lines) {
   const auto value_of = [&](std::string_view raw) -> std::string_view {
     if (raw.find('&') == std::string_view::npos) return raw;
-    return map.unescaped.emplace_back(unescape_attribute(raw));
+    return part.unescaped.emplace_back(unescape_attribute(raw));
   };
   std::size_t next = 0;
-  while (const std::optional<CutLine> cut = cut_line(bytes, next)) {
+  std::size_t line = part.first_line;
+  std::size_t to = part.at;
+  while (const std::optional<CutLine> cut = cut_line(part.bytes, next)) {
     next = cut->next;
-    const std::size_t line = first_line + map.line_count++;
     const std::optional<AreaLine> area = parse_area_line(cut->line);
     if (!area) {
-      map.skipped.push_back(line);
+      part.skipped.push_back(line++);
       continue;
     }
-    map.areas.push_back({area->left, area->top, area->right, area->bottom,
-                         value_of(area->href), value_of(area->alt), line});
-    map.lines.push_back(cut->line);
+    areas[to] = {area->left,          area->top,          area->right,
+                 area->bottom,        value_of(area->href), value_of(area->alt),
+                 line++};
+    lines[to++] = cut->line;
   }
+  part.area_count = to - part.at;
+}
+
+// The number of lines of `bytes`, as cut_line cuts them.
+std::size_t count_lines(std::string_view bytes) {
+  const auto ends = static_cast<std::size_t>(
+      std::count(bytes.begin(), bytes.end(), '\n'));
+  return ends + (!bytes.empty() && bytes.back() != '\n' ? 1 : 0);
 }
 
 // Reads the whole map. A large one is cut at line ends into parts read side
-// by side, each numbering its lines once the parts before it are counted;
-// the views into the parts' unescaped values stay valid as the parts move.
+// by side, each into its own place among the areas, as many places as it
+// has lines; the places of lines that are no areas are closed up after.
 void read_map(std::string_view bytes, MapContents& map,
-              std::vector<std::deque<std::string>>& unescaped) {
+              std::deque<MapPart>& parts) {
   constexpr std::size_t kBytesPerPart = 1 << 20;
-  const std::size_t parts = std::clamp<std::size_t>(
+  const std::size_t wanted = std::clamp<std::size_t>(
       bytes.size() / kBytesPerPart, 1,
       std::max(1u, std::min(4u, std::thread::hardware_concurrency())));
-  std::vector<std::string_view> pieces;
   std::size_t from = 0;
-  for (std::size_t p = 1; p <= parts && from < bytes.size(); ++p) {
-    std::size_t to = p == parts ? bytes.size() : bytes.size() / parts * p;
-    to = std::max(to, from);
-    const std::size_t lf = bytes.find('\n', to == 0 ? 0 : to - 1);
-    to = p == parts || lf == std::string_view::npos ? bytes.size() : lf + 1;
-    pieces.push_back(bytes.substr(from, to - from));
+  for (std::size_t p = 1; p <= wanted && from < bytes.size(); ++p) {
+    std::size_t to = p == wanted ? bytes.size() : bytes.size() / wanted * p;
+    to = std::max(to, from + 1);
+    const std::size_t lf = bytes.find('\n', to - 1);
+    to = p == wanted || lf == std::string_view::npos ? bytes.size() : lf + 1;
+    MapPart& part = parts.emplace_back();
+    part.bytes = bytes.substr(from, to - from);
+    part.first_line = map.line_count + 1;
+    part.at = map.line_count;
+    map.line_count += count_lines(part.bytes);
     from = to;
   }
-  std::vector<MapContents> read(pieces.size());
+  map.areas.resize(map.line_count);
+  map.lines.resize(map.line_count);
   std::vector<std::thread> threads;
-  for (std::size_t p = 1; p < pieces.size(); ++p) {
+  for (std::size_t p = 1; p < parts.size(); ++p) {
     try {
-      threads.emplace_back([&, p] { read_lines(pieces[p], 1, read[p]); });
+      threads.emplace_back(
+          [&, p] { read_part(parts[p], map.areas, map.lines); });
     } catch (const std::system_error&) {
-      read_lines(pieces[p], 1, read[p]);
+      read_part(parts[p], map.areas, map.lines);
     }
   }
-  if (!pieces.empty()) read_lines(pieces[0], 1, read[0]);
+  if (!parts.empty()) read_part(parts[0], map.areas, map.lines);
   for (std::thread& thread : threads) {
     thread.join();
   }
-  if (read.size() == 1) {
-    map = std::move(read[0]);
-    return;
-  }
-  for (MapContents& part : read) {
-    const std::size_t before = map.line_count;
-    for (Area& a : part.areas) {
-      a.line += before;
+  std::size_t kept = 0;
+  for (const MapPart& part : parts) {
+    if (kept != part.at) {
+      std::copy_n(map.areas.begin() + static_cast<std::ptrdiff_t>(part.at),
+                  part.area_count,
+                  map.areas.begin() + static_cast<std::ptrdiff_t>(kept));
+      std::copy_n(map.lines.begin() + static_cast<std::ptrdiff_t>(part.at),
+                  part.area_count,
+                  map.lines.begin() + static_cast<std::ptrdiff_t>(kept));
     }
-    for (std::size_t& line : part.skipped) {
-      line += before;
-    }
-    map.areas.insert(map.areas.end(), part.areas.begin(), part.areas.end());
-    map.lines.insert(map.lines.end(), part.lines.begin(), part.lines.end());
+    kept += part.area_count;
     map.skipped.insert(map.skipped.end(), part.skipped.begin(),
                        part.skipped.end());
-    map.line_count += part.line_count;
-    unescaped.push_back(std::move(part.unescaped));
   }
+  map.areas.resize(kept);
+  map.lines.resize(kept);
 }
 
 // ---- Writing the page -------------------------------------------------------
@@ -482,10 +501,10 @@ int run(int argc, char** argv) {
       image ? std::optional(ImageSize{image->info.width, image->info.height})
             : std::nullopt;
   MapContents map;
-  std::vector<std::deque<std::string>> unescaped;  // of a map read in parts
+  std::deque<MapPart> parts;  // hold the unescaped values
   PageContent findings;  // lines, size without an image, summary, problems
   const auto examine = [&] {
-    read_map(bytes.bytes(), map, unescaped);
+    read_map(bytes.bytes(), map, parts);
     const std::vector<Area>& areas = map.areas;
     const CheckResult checks = check_areas(areas, image_size);
     PageContent& page = findings;
