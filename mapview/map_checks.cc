@@ -38,7 +38,7 @@ std::uint64_t hash_of(std::string_view text) {
     h ^= h >> 31;
   }
   std::uint64_t last = 0;
-  std::memcpy(&last, text.data() + at, text.size() - at);
+  if (at < text.size()) std::memcpy(&last, text.data() + at, text.size() - at);
   h = (h ^ last) * 0x94d049bb133111ebu;
   h ^= h >> 29;
   h *= 0xbf58476d1ce4e5b9u;
@@ -85,10 +85,11 @@ void add_other(std::string& out, const Area& other) {
 class OverlapSearch {
  public:
   OverlapSearch(const std::vector<Area>& areas, std::optional<ImageSize> image)
-      : count_(areas.size(), 0),
+      : areas_(areas),
+        image_(image),
+        count_(areas.size(), 0),
         first_(areas.size(), kNoArea32),
         seen_(areas.size(), kNoArea32) {
-    boxes_.reserve(areas.size());
     usable_.reserve(areas.size());
     // The typical size from a sample: a median of some thousands is as good
     // as one of all, and fresh memory is slow to come by.
@@ -96,18 +97,10 @@ class OverlapSearch {
     std::vector<double> sizes;
     std::size_t usable_count = 0;
     Box reach{0, 0, 0, 0};
-    for (const Area& a : areas) {
-      Box box{a.left, a.top, a.right, a.bottom};
-      if (image) {
-        // Only pixels of the image can be clicked.
-        box.left = std::max(box.left, 0.0);
-        box.top = std::max(box.top, 0.0);
-        box.right = std::min(box.right, static_cast<double>(image->width));
-        box.bottom = std::min(box.bottom, static_cast<double>(image->height));
-      }
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+      const Box box = box_of(i);
       const bool usable =
-          has_area(a) && box.left < box.right && box.top < box.bottom;
-      boxes_.push_back(usable ? box : Box{0, 0, 0, 0});
+          has_area(areas[i]) && box.left < box.right && box.top < box.bottom;
       usable_.push_back(usable);
       if (!usable) continue;
       if (usable_count++ == 0) reach = box;
@@ -140,21 +133,18 @@ class OverlapSearch {
         std::max(1.0, std::ceil((reach.bottom - reach.top) / cell_)));
     starts_.assign(columns_ * rows + 1, 0);
     large_area_.assign(areas.size(), false);
-    spans_.resize(areas.size());
-    const double per_cell = 1 / cell_;  // exact: cell_ is a power of two
+    per_cell_ = 1 / cell_;  // exact: cell_ is a power of two
     for (std::size_t i = 0; i < areas.size(); ++i) {
       if (!usable_[i]) continue;
-      const Box& box = boxes_[i];
-      const double x0 = std::floor((box.left - origin_x_) * per_cell);
-      const double y0 = std::floor((box.top - origin_y_) * per_cell);
-      const double x1 = std::ceil((box.right - origin_x_) * per_cell) - 1;
-      const double y1 = std::ceil((box.bottom - origin_y_) * per_cell) - 1;
+      const Box box = box_of(i);
+      const double x0 = std::floor((box.left - origin_x_) * per_cell_);
+      const double y0 = std::floor((box.top - origin_y_) * per_cell_);
+      const double x1 = std::ceil((box.right - origin_x_) * per_cell_) - 1;
+      const double y1 = std::ceil((box.bottom - origin_y_) * per_cell_) - 1;
       if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCells) {
         large_area_[i] = true;
         continue;
       }
-      spans_[i] = {static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0),
-                   static_cast<std::uint32_t>(x1), static_cast<std::uint32_t>(y1)};
       cells_of(i, [&](std::size_t cell) { ++starts_[cell + 1]; });
     }
     for (std::size_t c = 1; c < starts_.size(); ++c) {
@@ -172,7 +162,7 @@ class OverlapSearch {
   }
 
   void run() {
-    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+    for (std::size_t i = 0; i < areas_.size(); ++i) {
       if (!usable_[i]) continue;
       for (const std::size_t j : large_) {
         if (!compare(i, j)) return;
@@ -212,12 +202,35 @@ class OverlapSearch {
  private:
   static constexpr double kMaxCells = 16;
 
+  // The rectangle of area i where it can be clicked: within the image
+  // when there is one. Worked out again whenever it is needed, which costs
+  // less than the fresh memory that keeping it would take.
+  Box box_of(std::size_t i) const {
+    const Area& a = areas_[i];
+    Box box{a.left, a.top, a.right, a.bottom};
+    if (image_) {
+      box.left = std::max(box.left, 0.0);
+      box.top = std::max(box.top, 0.0);
+      box.right = std::min(box.right, static_cast<double>(image_->width));
+      box.bottom = std::min(box.bottom, static_cast<double>(image_->height));
+    }
+    return box;
+  }
+
   // Calls `each` with every cell of the small area i.
   template <typename Each>
   void cells_of(std::size_t i, Each each) const {
-    const Span& span = spans_[i];
-    for (std::size_t y = span.y0; y <= span.y1; ++y) {
-      for (std::size_t x = span.x0; x <= span.x1; ++x) {
+    const Box box = box_of(i);
+    const auto x0 = static_cast<std::size_t>(
+        std::floor((box.left - origin_x_) * per_cell_));
+    const auto y0 = static_cast<std::size_t>(
+        std::floor((box.top - origin_y_) * per_cell_));
+    const auto x1 = static_cast<std::size_t>(
+        std::ceil((box.right - origin_x_) * per_cell_) - 1);
+    const auto y1 = static_cast<std::size_t>(
+        std::ceil((box.bottom - origin_y_) * per_cell_) - 1);
+    for (std::size_t y = y0; y <= y1; ++y) {
+      for (std::size_t x = x0; x <= x1; ++x) {
         each(y * columns_ + x);
       }
     }
@@ -234,7 +247,7 @@ class OverlapSearch {
       cut_short_ = true;
       return false;
     }
-    if (!overlap(boxes_[i], boxes_[j])) return true;
+    if (!overlap(box_of(i), box_of(j))) return true;
     first_[i] = std::min(first_[i], j32);
     first_[j] = std::min(first_[j], i32);
     ++count_[i];
@@ -242,13 +255,8 @@ class OverlapSearch {
     return true;
   }
 
-  // The cells a small area covers, first and last column and row.
-  struct Span {
-    std::uint32_t x0, y0, x1, y1;
-  };
-
-  std::vector<Box> boxes_;
-  std::vector<Span> spans_;
+  const std::vector<Area>& areas_;
+  std::optional<ImageSize> image_;
   std::vector<char> usable_;
   std::vector<char> large_area_;
   std::vector<std::size_t> large_;
@@ -264,6 +272,7 @@ class OverlapSearch {
   double origin_x_ = 0;
   double origin_y_ = 0;
   double cell_ = 1;
+  double per_cell_ = 1;
   std::size_t comparisons_ = 0;
   bool cut_short_ = false;
 };

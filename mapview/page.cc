@@ -290,13 +290,6 @@ void append_html(std::string& out, std::string_view text) {
   out.append(text.substr(run));
 }
 
-std::string base64(std::string_view bytes) {
-  std::string out((bytes.size() + 2) / 3 * 4, '\0');
-  out.resize(encode(reinterpret_cast<const unsigned char*>(bytes.data()),
-                    bytes.size(), out.data()));
-  return out;
-}
-
 ImageSize blank_canvas(const std::vector<Area>& areas) {
   constexpr std::int64_t kMargin = 20;
   double width = 0;

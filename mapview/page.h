@@ -89,9 +89,6 @@ void write_areas(PageWriter& out, const PageContent& page);
 // HTML does not allow, as U+FFFD. Appended to `out`.
 void append_html(std::string& out, std::string_view text);
 
-// `size` bytes in base64, 4 characters for every 3 bytes, "=" padded.
-[[nodiscard]] std::string base64(std::string_view bytes);
-
 // The blank canvas for a map without an image: as large as the areas reach,
 // with a margin, at most kMaxCanvas pixels each way.
 constexpr std::int64_t kMaxCanvas = 16384;

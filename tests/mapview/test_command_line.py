@@ -4,11 +4,11 @@ it writes and the exit statuses."""
 import base64
 import html.parser
 import os
-import re
+import subprocess
 import unittest
 
 from pages import Folder, area, example_map, gif_header, jpeg_header, \
-    mapview, png, EXAMPLES
+    mapview, png, program, EXAMPLES
 
 # Every kind of problem, CR LF and LF line ends, a line that is no area,
 # escaped values and exponent-form coordinates; the image is 200 x 100.
@@ -265,8 +265,6 @@ class CommandLine(unittest.TestCase):
             self.assertTrue(done.stderr.startswith(b"mapb.txt: 1 area on 1 line"))
             self.assertEqual(["mapb.txt"], f.names())
             with open(f.path("mapb.txt"), "rb") as stdin:
-                import subprocess
-                from pages import program
                 piped = subprocess.run([program("mapview"), "-o", "p.html",
                                         "-"], stdin=stdin, cwd=f.root,
                                        capture_output=True, timeout=60)
@@ -308,8 +306,6 @@ class CommandLine(unittest.TestCase):
         with Folder() as f:
             f.put("mapb.txt", area(1, 1, 5, 5, b"b/b1.htm", b"B1"))
             with open("/dev/full", "wb") as full:
-                import subprocess
-                from pages import program
                 done = subprocess.run([program("mapview"), "-o", "-",
                                        "mapb.txt"], cwd=f.root, stdout=full,
                                       stderr=subprocess.PIPE, timeout=60)
