@@ -1,5 +1,5 @@
-"""Times the three programs on large generated inputs against `cat` of the
-same input. Started by benchmarks/run.sh, which builds the release binaries
+"""Times the programs on large generated inputs against `cat` of the same
+input. Started by benchmarks/run.sh, which builds the release binaries
 first; see there for the options.
 
 For each case, at the full size and at a tenth: the inputs are generated (or
@@ -28,7 +28,7 @@ import generate  # noqa: E402
 
 # A case NAME-lf runs program NAME on the input of case NAME with LF line
 # ends.
-CASES = ("talven", "peldra2", "tovriga", "talven-lf", "peldra2-lf",
+CASES = ("talven", "peldra2", "tovriga", "mapview", "talven-lf", "peldra2-lf",
          "tovriga-lf")
 
 
@@ -96,16 +96,21 @@ class Case:
         self.folder = folder
         self.scale = scale
         self.info = generate.generate(name, scale, folder)
-        self.input = os.path.join(folder, self.info["input"])
+        # What `cat` copies: the input as often as the program reads it,
+        # or the several inputs of a program that takes file operands.
+        self.inputs = self.info.get("inputs") or (
+            [self.info["input"]] * self.info["reads"])
+        self.argv = [program] + self.info.get("args", [])
         self.stdin = os.path.join(folder, self.info.get("stdin", os.devnull))
         self.stdout = os.path.join(folder, "stdout.txt")
 
     def input_bytes(self):
-        return os.path.getsize(self.input)
+        return sum(os.path.getsize(os.path.join(self.folder, name))
+                   for name in dict.fromkeys(self.inputs))
 
     def run_program(self, timeout):
         """(wall seconds, CPU seconds) of one run."""
-        seconds, cpu, status = run_once([self.program], self.folder,
+        seconds, cpu, status = run_once(self.argv, self.folder,
                                         self.stdin, self.stdout, timeout)
         if status != 0:
             raise RunFailed(f"exit status {status}; it wrote: "
@@ -113,11 +118,11 @@ class Case:
         return seconds, cpu
 
     def peak_rss(self, timeout):
-        return peak_rss([self.program], self.folder, self.stdin, self.stdout,
+        return peak_rss(self.argv, self.folder, self.stdin, self.stdout,
                         timeout)
 
     def run_floor(self, timeout):
-        argv = ["cat"] + [self.info["input"]] * self.info["reads"]
+        argv = ["cat"] + self.inputs
         seconds, _, status = run_once(argv, self.folder, os.devnull,
                                       os.path.join(self.folder, "copy"),
                                       timeout)
@@ -133,6 +138,8 @@ class Case:
     def check_output(self):
         """None when the output file holds the expected bytes, else a short
         description of the first difference."""
+        if "expected" not in self.info:
+            return self.check_page()
         try:
             with open(os.path.join(self.folder, self.info["output"]),
                       "rb") as out:
@@ -148,6 +155,23 @@ class Case:
             if a != b:
                 return f"line {number}: got {a!r}, want {b!r}"
         return f"{len(got) - 1} lines, want {len(expected) - 1}"
+
+
+    def check_page(self):
+        """For mapview: the page holds every area line of the map, in order,
+        and ends as a page ends."""
+        with open(os.path.join(self.folder, self.info["output"]), "rb") as f:
+            page = f.read()
+        with open(os.path.join(self.folder, self.inputs[0]), "rb") as f:
+            lines = f.read().replace(b"\r\n", b"\n")
+        start = page.find(b'<map name="areas" id="areas">\n')
+        end = page.find(b"</map>", start)
+        if start < 0 or end < 0 or not page.endswith(b"</html>\n"):
+            return "no whole page"
+        got = page[start:end].split(b"\n", 1)[1]
+        if got != lines:
+            return "the map lines in the page differ from the map"
+        return None
 
 
 def measure(cases, runs, timeout, log):

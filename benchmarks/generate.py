@@ -8,8 +8,9 @@ The same size and seed always give the same bytes: only Python's own
 explicit digits, never through the locale.
 
 Run by hand: python3 benchmarks/generate.py CASE SCALE FOLDER
-(CASE talven, peldra2 or tovriga, or one of them with -lf for its input
-with LF line ends; SCALE 1 for the full size, 0.1 for a tenth).
+(CASE talven, peldra2, tovriga or mapview, or one of the first three with
+-lf for its input with LF line ends; SCALE 1 for the full size, 0.1 for a
+tenth).
 """
 
 import json
@@ -17,6 +18,7 @@ import os
 import random
 import struct
 import sys
+import zlib
 
 CRLF = b"\r\n"
 LANDSCAPE = b"\xa3"  # byte 163
@@ -325,6 +327,81 @@ def tovriga(folder, scale, seed=3):
     }
 
 
+# ---- mapview: a map file and its image ------------------------------------
+
+MAP_W, MAP_H = 4000, 3200
+IMAGE_BYTES = 5 * 1000 * 1000
+
+
+def png_of_size(width, height, size, rng):
+    """A valid RGB PNG of width x height whose file is about `size` bytes:
+    each row starts with random bytes, which do not compress, and ends in
+    zeros, which all but vanish."""
+    raw_row = 3 * width
+    noisy = max(1, min(raw_row, size // height))
+    compressor = zlib.compressobj(1)
+    parts = []
+    for _ in range(height):
+        parts.append(compressor.compress(
+            b"\x00" + rng.randbytes(noisy) + bytes(raw_row - noisy)))
+    parts.append(compressor.flush())
+    data = b"".join(parts)
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body)))
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0,
+                                       0)) +
+            chunk(b"IDAT", data) + chunk(b"IEND", b""))
+
+
+def mapview(folder, scale, seed=4):
+    """mapb.txt with FULL_GRAVES * scale area lines as tovriga writes them,
+    one per cell of a grid over a 4000 x 3200 image, with 1% of them
+    overlapping a neighbour, sharing a link or reaching out of the image;
+    b.png of about 5 MB (a tenth at a tenth); expected-summary.txt."""
+    rng = random.Random(seed)
+    areas = int(FULL_GRAVES * scale)
+    columns = 320
+    cell_w, cell_h = MAP_W // columns, 10
+    rows = (areas + columns - 1) // columns
+    cell_h = min(cell_h, MAP_H // rows)
+    out = Output(os.path.join(folder, "mapb.txt"))
+    overlapping = shared = outside = 0
+    for number in range(areas):
+        row, column = divmod(number, columns)
+        left, top = column * cell_w + 1, row * cell_h + 1
+        right, bottom = left + cell_w - 3, top + cell_h - 3
+        link_number = number + 1
+        draw = rng.random()
+        if draw < 0.003 and column < columns - 1:
+            right += cell_w  # into the next cell's area
+            overlapping += 2
+        elif draw < 0.006 and number > 0:
+            link_number = number  # the link of the area before
+            shared += 2
+        elif draw < 0.01 and column == columns - 1:
+            right = MAP_W + 5
+            outside += 1
+        label = b"B%05d%s" % (link_number, b"A" if link_number % 7 == 0 else b"")
+        if number % 1000 == 999:
+            label += b"&amp;"  # an escaped label now and then
+        out.line(b'<area coords="%d,%d,%d,%d" href="b/%s.htm" alt="%s">' % (
+            left, top, right, bottom, label.lower(), label))
+    out.close()
+    with open(os.path.join(folder, "b.png"), "wb") as image:
+        image.write(png_of_size(MAP_W, MAP_H, int(IMAGE_BYTES * scale), rng))
+    return {
+        "inputs": ["mapb.txt", "b.png"],
+        "args": ["mapb.txt", "b.png"],
+        "output": "mapb.html",
+        "areas": areas,
+    }
+
+
+
+
 def with_lf(generator):
     """The same inputs with every CR LF of the program's input file made LF
     alone, as a Linux program writes them; the expected output stays."""
@@ -342,6 +419,7 @@ def with_lf(generator):
 GENERATORS = {"talven": talven, "peldra2": peldra2, "tovriga": tovriga}
 GENERATORS.update({f"{name}-lf": with_lf(generator)
                    for name, generator in list(GENERATORS.items())})
+GENERATORS["mapview"] = mapview
 
 
 def generate(case, scale, folder):

@@ -11,7 +11,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 tovriga turns the drawing of one area (ASCII DXF) into the lines of an
 HTML image map, one area element per grave label; peldra2 marks the
 orientation of every JPEG picture of a picture listing; talven adds the
-view digit of every picture's extra views. make-picdata writes the picture
+view digit of every picture's extra views; mapview shows a map's areas over
+their image in a web page and checks them. make-picdata writes the picture
 listing of a folder of pictures.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

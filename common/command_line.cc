@@ -178,7 +178,6 @@ CommandLine read_command_line(int argc, const char* const* argv,
 std::optional<int> answer_command_line(const CommandLine& line,
                                        const ProgramUsage& usage) {
   constexpr int kOutput = 1;
-  constexpr int kErrors = 2;
   switch (line.request) {
     case Request::kRun:
       return std::nullopt;
@@ -198,9 +197,14 @@ std::optional<int> answer_command_line(const CommandLine& line,
     case Request::kUsageError:
       break;
   }
+  return refuse_command_line(usage, line.error);
+}
+
+int refuse_command_line(const ProgramUsage& usage, std::string_view error) {
+  constexpr int kErrors = 2;
   std::string text(usage.name);
   text += ": ";
-  text += line.error;
+  text += error;
   text += '\n';
   text += usage_line(usage);
   (void)terminal::write_all(kErrors, text);

@@ -68,6 +68,11 @@ struct CommandLine {
 [[nodiscard]] std::optional<int> answer_command_line(const CommandLine& line,
                                                      const ProgramUsage& usage);
 
+// Writes "NAME: ERROR" and the usage line to standard error, for a usage
+// error that a program finds in what was read; gives 2, the exit status.
+[[nodiscard]] int refuse_command_line(const ProgramUsage& usage,
+                                      std::string_view error);
+
 // The whole of a program's `main`: reads the arguments and answers them as
 // answer_command_line does; when they ask for a run, hands them to
 // `configure` (when given) and runs `program` through run_program under

@@ -25,7 +25,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${2:-$root/build/fuzz}")
 
 targets=(fuzz_read_line fuzz_number_parse fuzz_number_field fuzz_answers
-         fuzz_talven fuzz_peldra2 fuzz_tovriga)
+         fuzz_talven fuzz_peldra2 fuzz_tovriga fuzz_map_line)
 
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \

@@ -4,18 +4,20 @@
 # talven) and the image-map generator (tovriga on the drawing b.dxf, its
 # questions answered from b-answers.txt), and shows what they wrote; then
 # makes the picture listing of a folder of a few generated pictures with
-# make-picdata and runs the picture pipeline on it.
+# make-picdata and runs the picture pipeline on it; last, mapview checks the
+# map against the area's image examples/b.png and writes the page
+# build/demo/mapb.html, which stays after the demo.
 # Usage: bash scripts/demo.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/install-deps.sh
 cmake -S . -B build/default -G Ninja >/dev/null
-cmake --build build/default --target talven peldra2 tovriga >/dev/null
+cmake --build build/default --target talven peldra2 tovriga mapview >/dev/null
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-cp examples/picdata.txt examples/b.dxf "$scratch"/
+cp examples/picdata.txt examples/b.dxf examples/b.png "$scratch"/
 cd "$scratch"
 bin=$root/build/default
 
@@ -48,3 +50,10 @@ show picdata.txt
 "$bin/talven/talven"
 printf '\n--- orientm.txt of those pictures\n'
 show orientm.txt
+
+cd "$scratch"
+printf '\n--- mapview: the map checked against examples/b.png\n'
+mkdir -p "$root/build/demo"
+"$bin/mapview/mapview" -o "$root/build/demo/mapb.html" mapb.txt b.png
+printf '\nOpen %s in a browser to see the areas over the image.\n' \
+  "$root/build/demo/mapb.html"

@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libbenchmark-dev
   python3 tmux valgrind util-linux time
   mandoc man-db dpkg-dev file imagemagick
+  libstb-dev pkgconf
+  chromium chromium-driver python3-selenium
 )
 
 missing=()

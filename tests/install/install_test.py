@@ -51,7 +51,8 @@ class Install(unittest.TestCase):
     def test_installed_programs_run_the_example_as_the_built_ones(self):
         expected = installed.run_example(installed.build_tree_programs())
         self.assertEqual(
-            [expected[p + " status"] for p in installed.PROGRAMS], [0, 0, 0])
+            [expected[p + " status"] for p in installed.EXAMPLE_PROGRAMS],
+            [0, 0, 0, 0])
         for prefix in (self.usr, self.opt):
             with self.subTest(prefix):
                 got = installed.run_example(os.path.join(prefix, "bin"),

@@ -12,6 +12,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
 EXAMPLES = os.path.join(SOURCE, "examples")
 PROGRAMS = ("tovriga", "peldra2", "talven")
+# The programs of the example run: the three, then mapview on tovriga's map.
+EXAMPLE_PROGRAMS = PROGRAMS + ("mapview",)
 
 
 def setting(name):
@@ -66,41 +68,45 @@ def read(path):
 
 
 def run_example(bindir, examples=EXAMPLES):
-    """Runs peldra2 and talven on the example listing and tovriga on the
-    example drawing with its answers, as the demo does, with the programs of
+    """Runs peldra2 and talven on the example listing, tovriga on the
+    example drawing with its answers and mapview on its map and the example
+    image, as the demo does, with the programs of
     `bindir` ({name: path} or a folder) and the example files of `examples`.
     Gives {what: bytes}: each program's standard output and status, and the
     files written."""
     paths = bindir if isinstance(bindir, dict) else {
-        p: os.path.join(bindir, p) for p in PROGRAMS}
+        p: os.path.join(bindir, p) for p in EXAMPLE_PROGRAMS}
     out = {}
     with tempfile.TemporaryDirectory() as folder:
-        shutil.copy(os.path.join(examples, "picdata.txt"), folder)
-        shutil.copy(os.path.join(examples, "b.dxf"), folder)
+        for name in ("picdata.txt", "b.dxf", "b.png"):
+            shutil.copy(os.path.join(examples, name), folder)
         answers = read(os.path.join(examples, "b-answers.txt"))
-        for name, stdin in (("peldra2", b""), ("talven", b""),
-                            ("tovriga", answers)):
-            done = run(paths[name], stdin=stdin, folder=folder)
+        for name, args, stdin in (("peldra2", (), b""), ("talven", (), b""),
+                                  ("tovriga", (), answers),
+                                  ("mapview", ("mapb.txt", "b.png"), b"")):
+            done = run(paths[name], args, stdin=stdin, folder=folder)
             out[name + " status"] = done.status
             out[name + " stdout"] = done.stdout
-        for name in ("orient.txt", "orientm.txt", "mapb.txt"):
+        for name in ("orient.txt", "orientm.txt", "mapb.txt", "mapb.html"):
             out[name] = read(os.path.join(folder, name))
     return out
 
 
 def build_tree_programs():
     """{name: path} of the programs of the build folder under test."""
-    return {p: setting(p.upper()) for p in PROGRAMS}
+    return {p: setting(p.upper()) for p in EXAMPLE_PROGRAMS}
 
 
 # Every file that the install step writes, below its prefix.
 INSTALLED_FILES = {
-    "bin/make-picdata", "bin/peldra2", "bin/talven", "bin/tovriga",
+    "bin/make-picdata", "bin/mapview", "bin/peldra2", "bin/talven",
+    "bin/tovriga", "share/man/man1/mapview.1.gz",
     "share/man/man1/make-picdata.1.gz", "share/man/man1/peldra2.1.gz",
     "share/man/man1/talven.1.gz", "share/man/man1/tovriga.1.gz",
     "share/doc/graveground/README.md",
     "share/doc/graveground/examples/b-answers.txt",
     "share/doc/graveground/examples/b.dxf",
+    "share/doc/graveground/examples/b.png",
     "share/doc/graveground/examples/picdata.txt",
 }
 

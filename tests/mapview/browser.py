@@ -1,0 +1,104 @@
+"""Headless Chromium from Debian for the page tests, driven through
+chromium-driver by python3-selenium, and a reader of the PNG screenshots
+it takes. Nothing is downloaded: the browser, its driver and the binding
+are Debian's packages (scripts/install-deps.sh installs them)."""
+
+import os
+import shutil
+import struct
+import tempfile
+import unittest
+import zlib
+
+CHROMIUM = "chromium"
+DRIVER = "chromedriver"
+
+
+def start(width=1400, height=1000):
+    """A new headless browser with a fresh profile, or SkipTest when
+    Chromium is not installed. Gives (driver, profile folder)."""
+    browser = shutil.which(CHROMIUM)
+    if browser is None:
+        raise unittest.SkipTest(
+            f"no {CHROMIUM} on PATH: install Debian's chromium and "
+            "chromium-driver (bash scripts/install-deps.sh)")
+    # Past this point a missing piece is a failure, not a skip.
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+
+    profile = tempfile.mkdtemp(prefix="mapview-chromium-")
+    options = webdriver.ChromeOptions()
+    options.binary_location = browser
+    for argument in ("--headless", "--disable-gpu", "--disable-quic",
+                     "--no-first-run", "--disable-background-networking",
+                     "--disable-component-update", "--disable-sync",
+                     "--hide-scrollbars", "--force-device-scale-factor=1",
+                     f"--window-size={width},{height}",
+                     f"--user-data-dir={profile}"):
+        options.add_argument(argument)
+    if os.geteuid() == 0:
+        # Chromium's sandbox refuses to run as root.
+        options.add_argument("--no-sandbox")
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    driver_path = shutil.which(DRIVER) or "/usr/bin/chromedriver"
+    driver = webdriver.Chrome(service=Service(driver_path), options=options)
+    driver.set_page_load_timeout(30)
+    return driver, profile
+
+
+def stop(driver, profile):
+    try:
+        driver.quit()
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+class Png:
+    """An 8-bit RGB or RGBA PNG without interlacing, as Chromium's
+    screenshots and examples/b.png are: pixel(x, y) gives (r, g, b)."""
+
+    def __init__(self, data):
+        if data[:8] != b"\x89PNG\r\n\x1a\n":
+            raise ValueError("not a PNG")
+        at, idat = 8, b""
+        while at < len(data):
+            size, kind = struct.unpack(">I4s", data[at:at + 8])
+            body = data[at + 8:at + 8 + size]
+            if kind == b"IHDR":
+                (self.width, self.height, depth, colour, _, _,
+                 interlace) = struct.unpack(">IIBBBBB", body)
+                if depth != 8 or colour not in (2, 6) or interlace:
+                    raise ValueError("only 8-bit RGB or RGBA, not interlaced")
+                self.step = 3 if colour == 2 else 4
+            elif kind == b"IDAT":
+                idat += body
+            at += 12 + size
+        raw = zlib.decompress(idat)
+        stride = self.width * self.step
+        rows, previous = [], bytearray(stride)
+        for y in range(self.height):
+            start = y * (stride + 1)
+            kind, row = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+            for i in range(stride):
+                a = row[i - self.step] if i >= self.step else 0
+                b = previous[i]
+                c = previous[i - self.step] if i >= self.step else 0
+                if kind == 1:
+                    row[i] = (row[i] + a) & 255
+                elif kind == 2:
+                    row[i] = (row[i] + b) & 255
+                elif kind == 3:
+                    row[i] = (row[i] + (a + b) // 2) & 255
+                elif kind == 4:
+                    p = a + b - c
+                    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                    near = a if pa <= pb and pa <= pc else (
+                        b if pb <= pc else c)
+                    row[i] = (row[i] + near) & 255
+            rows.append(bytes(row))
+            previous = row
+        self.rows = rows
+
+    def pixel(self, x, y):
+        at = x * self.step
+        return tuple(self.rows[y][at:at + 3])
