@@ -94,14 +94,18 @@ Text upper_case(TextView text) {
 }
 
 Text join(TextView first, TextView second) {
-  if (first.size() + second.size() > static_cast<std::size_t>(kMaxTextBytes)) {
-    fail(Failure::kIllegalFunctionCall);
-  }
   Text result;
   result.reserve(first.size() + second.size());
   result.append(first);
-  result.append(second);
+  append_joined(result, second);
   return result;
+}
+
+void append_joined(Text& first, TextView second) {
+  if (first.size() + second.size() > static_cast<std::size_t>(kMaxTextBytes)) {
+    fail(Failure::kIllegalFunctionCall);
+  }
+  first.append(second);
 }
 
 int compare_texts(TextView first, TextView second) {

@@ -72,6 +72,9 @@ void lower_case(TextView text, Text& lowered);
 // `first` followed by `second`. Fails with kIllegalFunctionCall when the two
 // together are longer than 32767 bytes.
 [[nodiscard]] Text join(TextView first, TextView second);
+// join into `first`: appends `second`, reusing the capacity of `first`.
+// Fails as join does; `second` must not be a view of `first`.
+void append_joined(Text& first, TextView second);
 
 // Byte-wise order, bytes as unsigned values, a proper prefix first: below 0
 // when `first` sorts before `second`, 0 when they are equal, above 0 after.

@@ -156,6 +156,13 @@ TEST(Join, UpToTheTextLimit) {
   EXPECT_EQ(kMaxTextBytes, text_length(join(Text(32000, 'x'), Text(767, 'y'))));
   EXPECT_EQ(Failure::kIllegalFunctionCall,
             failure_of([] { (void)join(Text(32000, 'x'), Text(768, 'y')); }));
+  // In place, the same limit; a refused join leaves the text as it was.
+  Text text(32000, 'x');
+  append_joined(text, Text(767, 'y'));
+  EXPECT_EQ(kMaxTextBytes, text_length(text));
+  EXPECT_EQ(Failure::kIllegalFunctionCall,
+            failure_of([&] { append_joined(text, "z"); }));
+  EXPECT_EQ(kMaxTextBytes, text_length(text));
 }
 
 TEST(CompareTexts, ByteOrderThenLength) {

@@ -181,15 +181,24 @@ std::optional<Text> map_line(TextView label, const Rectangle& rectangle,
   const Text padded =
       right_part(join("00000000", TextView(number).substr(1)), digits);
   // The area and the part before the number, lower-cased; the padded
-  // number; the suffix.
-  const TextView prefix =
-      label.substr(0, static_cast<std::size_t>(grave->position - 1));
-  const Text identifier =
-      join(join(lower_case(join(area, prefix)), padded), suffix);
+  // number; the suffix. Built in place: a text for each join cost a tenth
+  // of a run's instructions.
+  Text identifier = lower_case(area);
+  Text prefix;
+  lower_case(label.substr(0, static_cast<std::size_t>(grave->position - 1)),
+             prefix);
+  append_joined(identifier, prefix);
+  append_joined(identifier, padded);
+  append_joined(identifier, suffix);
   const Text alt_text = upper_case(identifier);
-  const Text link = join(join(join(area, "/"), identifier), ".htm");
+  Text link(area);
+  append_joined(link, "/");
+  append_joined(link, identifier);
+  append_joined(link, ".htm");
 
-  Text line = "<area coords=\"";
+  Text line;
+  line.reserve(64 + 2 * link.size() + 2 * alt_text.size());
+  line = "<area coords=\"";
   append_coordinate(line, rectangle.left);
   line += ',';
   append_coordinate(line, rectangle.top);
