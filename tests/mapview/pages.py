@@ -5,20 +5,14 @@ import os
 import struct
 import subprocess
 import tempfile
-import unittest
 import zlib
 from dataclasses import dataclass
+
+from support.ggtest import program
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 EXAMPLES = os.path.join(ROOT, "examples")
-
-
-def program(name):
-    path = os.environ.get(name.upper())
-    if not path:
-        raise unittest.SkipTest(f"{name.upper()} is not set; run through ctest")
-    return path
 
 
 @dataclass
