@@ -35,7 +35,6 @@ namespace {
 
 constexpr int kWritten = 0;
 constexpr int kFileFailed = 1;
-constexpr int kUsageError = 2;
 
 constexpr common::Option kOptions[] = {
     {"output", true, 'o'},
