@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <limits>
 
 #include "common/failure.h"
@@ -24,10 +23,34 @@ namespace {
 
 constexpr std::size_t kEntryHead = 3;  // the letter and the length
 
-// The library's hash of the bytes. Its top 7 bits make the tag, its low bits
-// the home place.
+// A multiply-and-fold hash taken 8 bytes at a time; its top 7 bits make the
+// tag, its low bits the home place. The library's hash of the bytes, called
+// out of line and ending byte by byte, took a fifth of a run. A text of 8
+// bytes or more ends with its last 8 bytes, which may overlap the word
+// before; only shorter texts are gathered byte by byte.
 std::uint64_t hash_of(TextView text) {
-  return std::hash<TextView>{}(text);
+  constexpr std::uint64_t kFactor = 0x9E3779B97F4A7C15u;
+  const auto mix = [](std::uint64_t hash, std::uint64_t word) {
+    hash = (hash ^ word) * kFactor;
+    return hash ^ (hash >> 32);
+  };
+  std::uint64_t hash = text.size() * kFactor;
+  const char* const at = text.data();
+  const std::size_t size = text.size();
+  std::uint64_t word = 0;
+  if (size >= 8) {
+    for (std::size_t i = 0; i + 8 < size; i += 8) {
+      std::memcpy(&word, at + i, 8);
+      hash = mix(hash, word);
+    }
+    std::memcpy(&word, at + size - 8, 8);
+  } else {
+    for (std::size_t i = 0; i < size; ++i) {
+      word |= std::uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
+    }
+  }
+  hash = mix(hash, word);
+  return hash ^ (hash >> 29);
 }
 
 std::uint8_t tag_of(std::uint64_t hash) {
