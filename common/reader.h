@@ -22,6 +22,10 @@
 #include <cstdint>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/texts.h"
 
 namespace common {
@@ -79,6 +83,14 @@ class ByteReader {
   // line or a field (at_end leaves it valid) and no longer than the reader.
   [[nodiscard]] TextView read_line_view();
   [[nodiscard]] TextView read_field_view();
+
+  // A line further on, for a look ahead that decides nothing (what to ask
+  // the memory for early): the line that begins after `skip` more line
+  // ends, when the next 64 bytes of the buffer hold it whole; else empty.
+  // It is the line a read would give only when no NUL, byte 26 or other
+  // stray byte is in the way, and reads may take other bytes than these.
+  // Valid as a view is.
+  [[nodiscard]] TextView line_ahead(int skip) const;
 
  private:
   // True when a byte other than 26 is at next_, refilling the buffer when
@@ -180,7 +192,48 @@ inline const char* after_line_end(const char* cr, const char* limit) {
   return cr + (cr[1] == '\n' ? 2 : 1);
 }
 
+// Bit i set for each of the 64 bytes from `at` on that is `byte`.
+inline std::uint64_t positions_of(const char* at, char byte) {
+  std::uint64_t bits = 0;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(byte);
+  for (int part = 0; part < 4; ++part) {
+    const __m128i v =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+    bits |= std::uint64_t{static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)))}
+            << (16 * part);
+  }
+#else
+  for (int i = 0; i < 64; ++i) {
+    if (at[i] == byte) bits |= std::uint64_t{1} << i;
+  }
+#endif
+  return bits;
+}
+
 }  // namespace reader_detail
+
+// Inline: the look ahead runs once for every line or two of a loop.
+inline TextView ByteReader::line_ahead(int skip) const {
+  if (limit_ - next_ < 64) return {};
+  // Lines end in CR LF, or with Linux line ends in LF. (A CR LF there
+  // shows its CR in the line: the hint is wrong, and only slower.)
+  const bool lf_ends = line_ends_ == LineEnds::kAny;
+  const char end_byte = lf_ends ? '\n' : '\r';
+  const std::size_t end_length = lf_ends ? 1 : 2;
+  const char* start = next_;
+  for (std::uint64_t ends = reader_detail::positions_of(next_, end_byte);
+       ends != 0; ends &= ends - 1) {
+    const char* const at = next_ + std::countr_zero(ends);
+    if (skip-- == 0) {
+      if (at < start) return {};
+      return TextView(start, static_cast<std::size_t>(at - start));
+    }
+    start = at + end_length;
+  }
+  return {};
+}
 
 inline bool ByteReader::at_end() {
   if (next_ != limit_ && *next_ != kEndOfFileMark) return false;

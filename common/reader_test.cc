@@ -136,6 +136,35 @@ TEST(ReadLine, LongestLine) {
             failure_of([&] { reader.read_line(line); }));
 }
 
+// The look ahead sees only the next 64 bytes; past them, or with fewer than
+// 64 left, it gives nothing.
+TEST(LineAhead, TheLineAfterSkippedLineEnds) {
+  const Text pad(64, '.');
+  const struct {
+    const char* name;
+    Text bytes;
+    int skip;
+    const char* line;  // nullptr: none seen
+  } kRows[] = {
+      {"crlf next",     "ab\r\ncd\r\nef\r\n" + pad, 0, "ab"   },
+      {"crlf two on",   "ab\r\ncd\r\nef\r\n" + pad, 2, "ef"   },
+      {"lf two on",     "ab\ncd\nef\n" + pad,       2, "ef"   },
+      {"empty line",    "ab\r\n\r\nef\r\n" + pad,   1, ""     },
+      {"ends past 64",  "ab\r\n" + pad + "\r\n",    1, nullptr},
+      {"fewer than 64", "ab\r\ncd\r\n",             1, nullptr},
+  };
+  for (const auto& r : kRows) {
+    ByteReader reader(r.bytes);
+    const TextView ahead = reader.line_ahead(r.skip);
+    if (r.line == nullptr) {
+      EXPECT_EQ(nullptr, ahead.data()) << r.name;
+    } else {
+      EXPECT_EQ(r.line, ahead) << r.name;
+    }
+    EXPECT_EQ("ab", reader.read_line_view()) << r.name;  // nothing taken
+  }
+}
+
 // ---- The numeric field read -------------------------------------------------
 
 TEST(ReadField, WhatEachFieldConsumes) {
@@ -162,8 +191,8 @@ TEST(ReadField, WhatEachFieldConsumes) {
       {"tab and quote kept",           "1\t\"2\r\n",   "1\t\"2", std::nullopt},
       {"LF kept, CR after it dropped", "1\n\r2 x",     "1\n2",   "x"         },
       {"NUL dropped",                  "1\0002,x"sv,   "12",     "x"         },
-      // LF alone is the first line end: it ends fields as CR does.
-      {"Linux: LF",                    "10\n20\n",    "10",     "20"        },
+ // LF alone is the first line end: it ends fields as CR does.
+      {"Linux: LF",                    "10\n20\n",     "10",     "20"        },
       {"Linux: blanks then LF",        " 10  \n20",    "10",     "20"        },
       {"Linux: LF then CR",            "10\n8\n\r2",   "10",     "8"         },
       {"Linux: empty line",            "\nx\n",        "",       "x"         },

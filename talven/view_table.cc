@@ -86,6 +86,16 @@ char ViewTable::view_digit(TextView name) const {
   return static_cast<char>(bytes_[offsets_[place]] - 'm' + '1');
 }
 
+// Most searches of the second pass land far from the one before, and they
+// and their waits for the memory took most of its time.
+void ViewTable::prefetch(TextView name) const {
+  if (name.empty()) return;
+  const std::size_t home =
+      static_cast<std::size_t>(hash_of(name)) & (tags_.size() - 1);
+  __builtin_prefetch(&tags_[home]);
+  __builtin_prefetch(&offsets_[home]);
+}
+
 TextView ViewTable::base_at(std::size_t offset) const {
   const std::size_t length =
       static_cast<unsigned char>(bytes_[offset + 1]) |

@@ -28,6 +28,11 @@ class ViewTable {
   // "1" for "m" up to "9" for "u", "0" when none is kept.
   [[nodiscard]] char view_digit(common::TextView name) const;
 
+  // Asks the memory early for the places where view_digit(name) will look
+  // first, for a name line some reads ahead; an empty `name` asks for
+  // nothing. Only a hint: it changes nothing and fails never.
+  void prefetch(common::TextView name) const;
+
  private:
   // The place of `base`, whose hash is `hash`: the one holding its entry,
   // or the free place where it belongs.
