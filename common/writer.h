@@ -47,12 +47,50 @@ class ByteWriter {
 
 // ---- Inline parts of the writer ---------------------------------------------
 
+namespace writer_detail {
+
+// Copies `size` bytes, from kWide up to 2 * kWide of them, as the first and
+// the last kWide, which overlap unless `size` is 2 * kWide.
+template <std::size_t kWide>
+inline void copy_ends(char* to, const char* from, std::size_t size) {
+  struct Word {
+    char bytes[kWide];
+  };
+  Word first;
+  Word last;
+  std::memcpy(&first, from, kWide);
+  std::memcpy(&last, from + size - kWide, kWide);
+  std::memcpy(to, &first, kWide);
+  std::memcpy(to + size - kWide, &last, kWide);
+}
+
+// Copies `size` bytes between places that do not overlap. The programs
+// write lines of a few bytes, and a call of the library's copy for each
+// took more than the copy itself: up to 32 bytes go as two loads and two
+// stores.
+inline void copy_bytes(char* to, const char* from, std::size_t size) {
+  if (size > 32) {
+    std::memcpy(to, from, size);
+  } else if (size >= 16) {
+    copy_ends<16>(to, from, size);
+  } else if (size >= 8) {
+    copy_ends<8>(to, from, size);
+  } else if (size >= 4) {
+    copy_ends<4>(to, from, size);
+  } else {
+    for (std::size_t i = 0; i < size; ++i)
+      to[i] = from[i];
+  }
+}
+
+}  // namespace writer_detail
+
 inline void ByteWriter::write_text(TextView text) {
   if (text.size() > kBufferBytes - held_bytes_) {
     put_slowly(text);
     return;
   }
-  if (!text.empty()) std::memcpy(&held_[held_bytes_], text.data(), text.size());
+  writer_detail::copy_bytes(&held_[held_bytes_], text.data(), text.size());
   held_bytes_ += text.size();
 }
 
@@ -65,7 +103,7 @@ inline void ByteWriter::write_line(TextView text) {
     return;
   }
   char* const to = &held_[held_bytes_];
-  if (!text.empty()) std::memcpy(to, text.data(), text.size());
+  writer_detail::copy_bytes(to, text.data(), text.size());
   to[text.size()] = '\r';
   to[text.size() + 1] = '\n';
   held_bytes_ += text.size() + 2;

@@ -40,6 +40,24 @@ TEST_F(Files, WritesExactlyTheBytes) {
   EXPECT_TRUE(at_end(2));
 }
 
+// Short texts are copied in words that overlap; every length up to past
+// the widest of them, at every offset within a word.
+TEST_F(Files, EveryShortLengthArrivesWhole) {
+  const std::string path = folder_ / "short.txt";
+  open_output(2, path);
+  Text expected;
+  for (int size = 0; size <= 40; ++size) {
+    Text text;
+    for (int i = 0; i < size; ++i)
+      text.push_back(static_cast<char>('A' + (size + i) % 26));
+    write_text(2, text);
+    write_line(2, text);
+    expected += text + text + "\r\n";
+  }
+  close_file(2);
+  EXPECT_EQ(expected, file_bytes(path));
+}
+
 TEST_F(Files, LargeWritesArriveWhole) {
   const std::string path = folder_ / "big.txt";
   const Text line(kMaxTextBytes, 'q');
