@@ -22,6 +22,10 @@ using namespace common;
 namespace {
 
 constexpr std::size_t kEntryHead = 3;  // the letter and the length
+// Offsets are 32-bit to keep places small; a table past that is a text
+// store that is full.
+constexpr std::size_t kMaxTableBytes =
+    std::numeric_limits<std::uint32_t>::max();
 
 // A multiply-and-fold hash taken 8 bytes at a time; its top 7 bits make the
 // tag, its low bits the home place. The library's hash of the bytes, called
@@ -65,22 +69,54 @@ void ViewTable::note_name(TextView name) {
   const char letter = name[length - 5];
   // Exactly the bytes "m" to "u": the base name is needed only then.
   if (letter < 'm' || letter > 'u') return;
+  if (pending_count_ == kPendingNotes) apply_oldest_note();
+  PendingNote& note =
+      pending_[(pending_first_ + pending_count_) % kPendingNotes];
+  ++pending_count_;
   // Its first (length - 5) bytes and its last 4, built in the reused text;
   // the two parts together are shorter than the name, so no limit is passed.
-  base_name_.resize(length - 1);
-  std::memcpy(base_name_.data(), name.data(), length - 5);
-  std::memcpy(base_name_.data() + length - 5, name.data() + length - 4, 4);
-  const std::uint64_t hash = hash_of(base_name_);
-  const std::size_t place = place_of(base_name_, hash);
+  note.base.resize(length - 1);
+  std::memcpy(note.base.data(), name.data(), length - 5);
+  std::memcpy(note.base.data() + length - 5, name.data() + length - 4, 4);
+  note.hash = hash_of(note.base);
+  note.letter = letter;
+  pending_bytes_ += kEntryHead + note.base.size();
+  // While the waiting notes fit in the table whatever they are, none of
+  // them can fail later; else they are applied now, so that the one that
+  // passes the limit fails in its own call.
+  if (bytes_.size() + pending_bytes_ > kMaxTableBytes) {
+    apply_pending_notes();
+    return;
+  }
+  const std::size_t home =
+      static_cast<std::size_t>(note.hash) & (tags_.size() - 1);
+  __builtin_prefetch(&tags_[home]);
+  __builtin_prefetch(&offsets_[home]);
+}
+
+void ViewTable::apply_pending_notes() {
+  while (pending_count_ != 0)
+    apply_oldest_note();
+}
+
+// In the order noted, so that a later letter of the same base name meets
+// the entry of an earlier one.
+void ViewTable::apply_oldest_note() {
+  const PendingNote& note = pending_[pending_first_];
+  pending_first_ = (pending_first_ + 1) % kPendingNotes;
+  --pending_count_;
+  pending_bytes_ -= kEntryHead + note.base.size();
+  const std::size_t place = place_of(note.base, note.hash);
   if (tags_[place] == 0) {
-    add_entry(place, base_name_, hash, letter);
+    add_entry(place, note.base, note.hash, note.letter);
   } else {
     char& kept = bytes_[offsets_[place]];
-    if (letter > kept) kept = letter;
+    if (note.letter > kept) kept = note.letter;
   }
 }
 
-char ViewTable::view_digit(TextView name) const {
+char ViewTable::view_digit(TextView name) {
+  apply_pending_notes();
   const std::size_t place = place_of(name, hash_of(name));
   if (tags_[place] == 0) return '0';
   return static_cast<char>(bytes_[offsets_[place]] - 'm' + '1');
@@ -130,11 +166,8 @@ std::size_t ViewTable::free_place(std::uint64_t hash) const {
 // in.
 void ViewTable::add_entry(std::size_t place, TextView base, std::uint64_t hash,
                           char letter) {
-  // Offsets are 32-bit to keep places small; a table past that is a text
-  // store that is full.
   const std::size_t offset = bytes_.size();
-  if (offset + kEntryHead + base.size() >
-      std::numeric_limits<std::uint32_t>::max()) {
+  if (offset + kEntryHead + base.size() > kMaxTableBytes) {
     fail(Failure::kOutOfStringSpace);
   }
   if (2 * (entries_ + 1) > tags_.size()) {

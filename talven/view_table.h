@@ -7,6 +7,7 @@
 // name, the highest view letter of all name lines noted. Holds no file and
 // writes nothing.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -25,8 +26,9 @@ class ViewTable {
   void note_name(common::TextView name);
 
   // The digit of the highest view letter kept for the base name `name`:
-  // "1" for "m" up to "9" for "u", "0" when none is kept.
-  [[nodiscard]] char view_digit(common::TextView name) const;
+  // "1" for "m" up to "9" for "u", "0" when none is kept. Sees every name
+  // noted before it, and fails never.
+  [[nodiscard]] char view_digit(common::TextView name);
 
   // Asks the memory early for the places where view_digit(name) will look
   // first, for a name line some reads ahead; an empty `name` asks for
@@ -52,7 +54,22 @@ class ViewTable {
   std::vector<std::uint8_t> tags_ = std::vector<std::uint8_t>(16, 0);
   std::vector<std::uint32_t> offsets_ = std::vector<std::uint32_t>(16, 0);
   std::size_t entries_ = 0;
-  common::Text base_name_;  // reused for each name line
+  // A note of a view waits in a ring, with the memory for its search asked
+  // for, until kPendingNotes have come or a digit is asked for; the notes
+  // are applied in their order. Applied at once, the first pass waited most
+  // of its time for the places of new base names.
+  static constexpr std::size_t kPendingNotes = 8;
+  struct PendingNote {
+    common::Text base;  // reused for each view
+    std::uint64_t hash = 0;
+    char letter = 0;
+  };
+  void apply_oldest_note();
+  void apply_pending_notes();
+  std::array<PendingNote, kPendingNotes> pending_;
+  std::size_t pending_first_ = 0;
+  std::size_t pending_count_ = 0;
+  std::size_t pending_bytes_ = 0;  // what the waiting notes would add at most
 };
 
 }  // namespace talven

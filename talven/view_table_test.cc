@@ -61,6 +61,26 @@ TEST(ViewTable, DigitOfTheHighestView) {
   }
 }
 
+// Notes wait a while before they reach the table; a digit asked for
+// between them sees all of them.
+TEST(ViewTable, DigitSeesEveryNoteBeforeIt) {
+  ViewTable table;
+  const struct {
+    const char* name;
+    char digit;  // of "dog.jpg" after the note
+  } kSteps[] = {
+      {"dogm.jpg", '1'},
+      {"dogp.jpg", '4'},
+      {"dogn.jpg", '4'},
+      {"dogu.jpg", '9'},
+      {"dogm.jpg", '9'},
+  };
+  for (const auto& step : kSteps) {
+    table.note_name(step.name);
+    EXPECT_EQ(step.digit, table.view_digit("dog.jpg")) << step.name;
+  }
+}
+
 TEST(ViewTable, NameShorterThanFiveBytesFails) {
   ViewTable table;
   for (const Text name : {"", "m", ".jpg", "mjpg"}) {
