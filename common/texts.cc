@@ -18,19 +18,14 @@ std::size_t checked_count(std::int16_t count) {
 }
 
 // Only the ASCII letters change case; bytes 128 to 255 are no letters.
-// Eight bytes a step, as one 64-bit word: for each byte below 128, its low
-// seven bits plus 128 - kFirst carry into the top bit when it is kFirst or
-// above, plus 127 - kLast when it is above kLast, and neither sum reaches
-// the next byte. A text of eight bytes or more ends with the word of its
-// last eight bytes, which may overlap the word before: they are read from
-// `text` again, so they come out the same. peldra2 lowers every name it
-// writes, some twenty bytes; on those, a loop a byte a step, which the
-// compiler made sixteen bytes a step with a byte-wise rest, cost peldra2 a
-// tenth more cycles.
+// Eight bytes a step (see shift_case_of_word). A text of eight bytes or
+// more ends with the word of its last eight bytes, which may overlap the
+// word before: they are read from `text` again, so they come out the same.
+// peldra2 lowers every name it writes, some twenty bytes; on those, a loop
+// a byte a step, which the compiler made sixteen bytes a step with a
+// byte-wise rest, cost peldra2 4 % more cycles.
 template <char kFirst, char kLast>
 void shift_case(TextView text, Text& result) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kTops = 0x8080808080808080u;
   const std::size_t size = text.size();
   result.resize(size);
   char* const to = result.data();
@@ -45,14 +40,9 @@ void shift_case(TextView text, Text& result) {
   }
   for (std::size_t at = 0;; at += 8) {
     if (at > size - 8) at = size - 8;
-    std::uint64_t word;
-    std::memcpy(&word, from + at, 8);
-    const std::uint64_t low = word & ~kTops;
-    const std::uint64_t from_first = low + kOnes * (128 - kFirst);
-    const std::uint64_t past_last = low + kOnes * (127 - kLast);
-    const std::uint64_t letters = from_first & ~past_last & ~word & kTops;
-    word ^= letters >> 2;  // bit 7 to bit 5, 0x20
-    std::memcpy(to + at, &word, 8);
+    const std::uint64_t word = texts_detail::shift_case_of_word<kFirst, kLast>(
+        texts_detail::word_at(from + at));
+    std::memcpy(to + at, &word, sizeof word);
     if (at == size - 8) return;
   }
 }

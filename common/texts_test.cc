@@ -170,6 +170,17 @@ TEST(LowersTo, AsLowerCaseWouldGiveIt) {
       {"[@`{",             "[@`{",          true },
       {"{",                "[",             false},
       {"",                 "",              true },
+ // Eight bytes a step, the last step overlapping, and four to seven as
+  // their first and last four: a difference at either end or in between.
+      {"JPEG IMAGE IS",    "jpeg image iz", false},
+      {"JPEG IMAGE IS",    "jpeg imagE is", false},
+      {"JPEG IMAGE IS",    "kpeg image is", false},
+      {"ABCDEFGH",         "abcdefgh",      true },
+      {"ABCDEFGH",         "abcdefgi",      false},
+      {"AB\xc3XY",         "abcxy",         false}, // 0xc3 is "C" + 128
+      {"ABCDE",            "abcde",         true },
+      {"ABCDE",            "abdde",         false},
+      {"ABCDE",            "abcdf",         false},
   };
   for (const auto& r : kRows) {
     EXPECT_EQ(r.lowers, lowers_to(r.text, r.lower)) << r.text;
