@@ -76,9 +76,9 @@ void append_joined(Text& first, TextView second);
 
 namespace texts_detail {
 
-// The bytes kFirst to kLast of the eight bytes of `word`, ASCII letters all,
-// with their case changed (bit 5, 0x20, flipped); bytes 128 to 255 stay.
-// For each byte below 128, its low seven bits plus 128 - kFirst carry into
+// The eight bytes of `word` with those from kFirst to kLast, ASCII letters,
+// changed in case (bit 5, 0x20, flipped); every other byte, 128 to 255
+// included, unchanged. For each byte below 128, its low seven bits plus 128 - kFirst carry into
 // its top bit when it is kFirst or above, plus 127 - kLast when it is above
 // kLast, and neither sum reaches the next byte.
 template <char kFirst, char kLast>
