@@ -618,6 +618,16 @@ Real store_real(Extended value) {
   return stored;
 }
 
+// Both round the exact value to nearest, ties to even, once: the results
+// are the same.
+Real store_real(double value) {
+  const auto stored = static_cast<Real>(value);
+  if (!(std::fabs(stored) <= std::numeric_limits<Real>::max())) {
+    fail(Failure::kOverflow);
+  }
+  return stored;
+}
+
 namespace {
 
 Extended checked(Extended result) {

@@ -74,7 +74,11 @@ struct ParsedNumber {
 // The same for a double, such as a parse gives: the same result and the
 // same failure as for the double widened, without the trip of the value
 // through the 80-bit format, which cost a tenth of a run of peldra2.
-[[nodiscard]] inline Real store_real(double value);
+[[nodiscard]] Real store_real(double value);
+
+// The number at the start of `text` stored into a real: store_real of
+// parse_number, with the failures of both.
+[[nodiscard]] inline Real parse_real(TextView text);
 
 // Checked arithmetic at full precision. `divide` fails with kDivisionByZero
 // for a non-zero value divided by 0 and with kOverflow for 0 / 0; each fails
@@ -119,7 +123,7 @@ struct ParsedNumber {
 
 namespace numbers_detail {
 
-// The parse past its inline case, and the failure of store_real.
+// The parse past its inline case, and the failure of parse_real.
 [[nodiscard]] ParsedNumber parse_number_slowly(TextView text);
 [[noreturn]] void fail_to_store();
 
@@ -171,11 +175,12 @@ inline double parse_number(TextView text) {
   return parse_number_prefix(text).value;
 }
 
-// One test for a NaN (which stays one) and for a value beyond the largest
-// real (which becomes an infinity). Both store_real round the exact value
-// to nearest, ties to even, once: the results are the same.
-inline Real store_real(double value) {
-  const auto stored = static_cast<Real>(value);
+// Inline with store_real's test: peldra2 stores the two numbers of each
+// size line so, and the call of store_real cost it 7 % more cycles. The
+// same inline store_real cost tovriga, which stores numbers at several
+// places of one function, about as much, so it stays out of line.
+inline Real parse_real(TextView text) {
+  const auto stored = static_cast<Real>(parse_number(text));
   if (!(std::fabs(stored) <= std::numeric_limits<Real>::max())) {
     numbers_detail::fail_to_store();
   }
