@@ -499,17 +499,16 @@ std::optional<ParsedNumber> parse_plain_decimal(TextView text) {
 
 }  // namespace
 
-bool is_skipped_before_number(char byte) {
-  return byte == ' ' || byte == '\t' || byte == '\n';
-}
-
 bool may_begin_number(char byte) {
   const char c = upper(byte);
   return is_digit(c) || is_ignored_in_number(c) || is_type_mark(c) ||
          c == '+' || c == '-' || c == '.' || c == 'E' || c == 'D';
 }
 
-ParsedNumber parse_number_prefix(TextView text) {
+namespace numbers_detail {
+
+// The plain decimal parse again for the signs and points, then the full one.
+ParsedNumber parse_number_slowly(TextView text) {
   if (const auto plain = parse_plain_decimal(text)) return *plain;
   std::size_t i = 0;
   while (i < text.size() && is_skipped_before_number(text[i]))
@@ -603,9 +602,11 @@ ParsedNumber parse_number_prefix(TextView text) {
                                 digits && !point && !exponent_read, value)};
 }
 
-double parse_number(TextView text) {
-  return parse_number_prefix(text).value;
+void fail_to_store() {
+  fail(Failure::kOverflow);
 }
+
+}  // namespace numbers_detail
 
 Real store_real(Extended value) {
   const auto stored = static_cast<Real>(value);

@@ -6,6 +6,7 @@
 // the failures of real arithmetic; the hardware's floating-point exceptions
 // play no part.
 #pragma once
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -47,13 +48,15 @@ struct ParsedNumber {
 // do not fit in 32 bits, and with kTypeMismatch for a "%" or "&" mark that
 // the number does not satisfy (digits with at most a sign, "&" numbers
 // included, within 16 or 32 bits).
-[[nodiscard]] ParsedNumber parse_number_prefix(TextView text);
+[[nodiscard]] inline ParsedNumber parse_number_prefix(TextView text);
 
 // The value alone of `parse_number_prefix`.
-[[nodiscard]] double parse_number(TextView text);
+[[nodiscard]] inline double parse_number(TextView text);
 
 // The bytes the parse skips before a number: blank, tab and LF.
-[[nodiscard]] bool is_skipped_before_number(char byte);
+[[nodiscard]] inline bool is_skipped_before_number(char byte) {
+  return byte == ' ' || byte == '\t' || byte == '\n';
+}
 
 // False for a byte that, standing first after the skipped bytes, makes the
 // parse give 0 without any failure: one that can neither begin a number (a
@@ -72,6 +75,10 @@ struct ParsedNumber {
 // same failure as for the double widened, without the trip of the value
 // through the 80-bit format, which cost a tenth of a run of peldra2.
 [[nodiscard]] Real store_real(double value);
+
+// The number at the start of `text` stored into a real: store_real of
+// parse_number, with the failures of both.
+[[nodiscard]] inline Real parse_real(TextView text);
 
 // Checked arithmetic at full precision. `divide` fails with kDivisionByZero
 // for a non-zero value divided by 0 and with kOverflow for 0 / 0; each fails
@@ -106,5 +113,78 @@ struct ParsedNumber {
 // A sign place and at most 7 significant digits, in the plain form (" 1200",
 // " 1.5", " .05") or the exponent form (" 1E+07", "-1.5E-08").
 [[nodiscard]] Text number_text(Real value);
+
+// ---- Inline parts of the numbers --------------------------------------------
+//
+// peldra2 parses and stores two whole numbers for each size line of its
+// listing: the whole numbers are parsed inline, and all else out of line.
+// Called, the parse cost peldra2 a fifth of its cycles more, much of it in
+// the handing over of the result through memory.
+
+namespace numbers_detail {
+
+// The parse past its inline case, and the failure of parse_real.
+[[nodiscard]] ParsedNumber parse_number_slowly(TextView text);
+[[noreturn]] void fail_to_store();
+
+// The parse of leading blanks, tabs and LFs, one to 18 digits and then,
+// after any ignored bytes (blank, tab, LF, CR), the end of the text or a
+// byte that can neither go on with the number nor be an exponent letter or
+// a type mark. false for everything else, left to the full parse, which
+// gives the same value and length for these.
+inline bool parse_plain_whole(TextView text, ParsedNumber& parsed) {
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  while (i < size && is_skipped_before_number(text[i]))
+    ++i;
+  const std::size_t start = i;
+  // Eighteen digits, leading zeros included, stay below 2^63 and hold no
+  // digit past the 18th significant one.
+  std::uint64_t whole = 0;
+  while (i < size && static_cast<unsigned char>(text[i] - '0') < 10) {
+    whole = whole * 10 + static_cast<unsigned>(text[i] - '0');
+    ++i;
+  }
+  if (i == start || i - start > 18) return false;
+  while (i < size && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' ||
+                      text[i] == '\r')) {
+    ++i;
+  }
+  if (i - start >= 255) return false;  // past the bytes the parse looks at
+  if (i < size) {
+    const char next = static_cast<char>(text[i] & ~0x20);  // E, e and D, d
+    if (static_cast<unsigned char>(text[i] - '0') < 10 || text[i] == '.' ||
+        next == 'E' || next == 'D' || text[i] == '#' || text[i] == '!' ||
+        text[i] == '%' || text[i] == '&') {
+      return false;
+    }
+  }
+  parsed = {static_cast<double>(static_cast<std::int64_t>(whole)), i};
+  return true;
+}
+
+}  // namespace numbers_detail
+
+inline ParsedNumber parse_number_prefix(TextView text) {
+  ParsedNumber parsed;
+  if (numbers_detail::parse_plain_whole(text, parsed)) return parsed;
+  return numbers_detail::parse_number_slowly(text);
+}
+
+inline double parse_number(TextView text) {
+  return parse_number_prefix(text).value;
+}
+
+// Inline with store_real's test: peldra2 stores the two numbers of each
+// size line so, and the call of store_real cost it 7 % more cycles. The
+// same inline store_real cost tovriga, which stores numbers at several
+// places of one function, about as much, so it stays out of line.
+inline Real parse_real(TextView text) {
+  const auto stored = static_cast<Real>(parse_number(text));
+  if (!(std::fabs(stored) <= std::numeric_limits<Real>::max())) {
+    numbers_detail::fail_to_store();
+  }
+  return stored;
+}
 
 }  // namespace common

@@ -233,6 +233,20 @@ TEST(StoreReal, RoundsAndChecksTheRange) {
   }
 }
 
+TEST(ParseReal, StoresWhatTheParseGives) {
+  // Rounded once, to nearest, ties to even: 16777217 lies midway.
+  EXPECT_EQ(16777216.0f, parse_real("16777217"));
+  EXPECT_EQ(640.0f, parse_real(" 640 x 480"));
+  EXPECT_EQ(0.1f, parse_real("0.1"));
+  EXPECT_EQ(std::numeric_limits<Real>::max(), parse_real("3.4028235E38"));
+  for (const char* text : {"3.4028236E38", "-1E39", "1E400"}) {
+    EXPECT_EQ(Failure::kOverflow, failure_of([&] { (void)parse_real(text); }))
+        << text;
+  }
+  EXPECT_EQ(Failure::kTypeMismatch,
+            failure_of([] { (void)parse_real("1.5%"); }));
+}
+
 TEST(RealArithmetic, FailuresComeFromTheResults) {
   constexpr Extended kMax = std::numeric_limits<Extended>::max();
   EXPECT_EQ(Failure::kDivisionByZero, failure_of([] { (void)divide(1, 0); }));

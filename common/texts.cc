@@ -18,17 +18,32 @@ std::size_t checked_count(std::int16_t count) {
 }
 
 // Only the ASCII letters change case; bytes 128 to 255 are no letters.
-// Every byte is stored, through plain pointers, so that the compiler makes
-// the loop sixteen bytes a step: a loop storing only the letters cost
-// peldra2, which lowers every name it writes, a quarter more cycles.
-void shift_case(TextView text, char first, char last, Text& result) {
-  result.resize(text.size());
+// Eight bytes a step (see shift_case_of_word). A text of eight bytes or
+// more ends with the word of its last eight bytes, which may overlap the
+// word before: they are read from `text` again, so they come out the same.
+// peldra2 lowers every name it writes, some twenty bytes; on those, a loop
+// a byte a step, which the compiler made sixteen bytes a step with a
+// byte-wise rest, cost peldra2 4 % more cycles.
+template <char kFirst, char kLast>
+void shift_case(TextView text, Text& result) {
+  const std::size_t size = text.size();
+  result.resize(size);
   char* const to = result.data();
   const char* const from = text.data();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char byte = from[i];
-    to[i] =
-        byte >= first && byte <= last ? static_cast<char>(byte ^ 0x20) : byte;
+  if (size < 8) {
+    for (std::size_t i = 0; i < size; ++i) {
+      const char byte = from[i];
+      to[i] = byte >= kFirst && byte <= kLast ? static_cast<char>(byte ^ 0x20)
+                                              : byte;
+    }
+    return;
+  }
+  for (std::size_t at = 0;; at += 8) {
+    if (at > size - 8) at = size - 8;
+    const std::uint64_t word = texts_detail::shift_case_of_word<kFirst, kLast>(
+        texts_detail::word_at(from + at));
+    std::memcpy(to + at, &word, sizeof word);
+    if (at == size - 8) return;
   }
 }
 
@@ -84,12 +99,12 @@ Text lower_case(TextView text) {
 }
 
 void lower_case(TextView text, Text& lowered) {
-  shift_case(text, 'A', 'Z', lowered);
+  shift_case<'A', 'Z'>(text, lowered);
 }
 
 Text upper_case(TextView text) {
   Text raised;
-  shift_case(text, 'a', 'z', raised);
+  shift_case<'a', 'z'>(text, raised);
   return raised;
 }
 

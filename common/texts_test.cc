@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -124,6 +125,32 @@ TEST(CaseChange, OnlyAsciiLetters) {
   EXPECT_EQ("", into);
 }
 
+// The case change goes eight bytes a step, the last step overlapping the
+// one before: every byte value, at every place of texts of 1 to 23 bytes.
+TEST(CaseChange, EveryByteAtEveryPlace) {
+  Text all_bytes;
+  for (int code = 0; code <= 255; ++code)
+    all_bytes += static_cast<char>(code);
+  for (std::size_t length = 1; length <= 23; ++length) {
+    for (std::size_t from = 0; from + length <= all_bytes.size(); ++from) {
+      const TextView text = TextView(all_bytes).substr(from, length);
+      const Text lowered = lower_case(text);
+      const Text raised = upper_case(text);
+      ASSERT_EQ(length, lowered.size());
+      ASSERT_EQ(length, raised.size());
+      for (std::size_t i = 0; i < length; ++i) {
+        const auto code = static_cast<int>(static_cast<unsigned char>(text[i]));
+        const bool upper = code >= 'A' && code <= 'Z';
+        const bool lower = code >= 'a' && code <= 'z';
+        ASSERT_EQ(static_cast<char>(upper ? code + 32 : code), lowered[i])
+            << "byte " << code << " of " << length;
+        ASSERT_EQ(static_cast<char>(lower ? code - 32 : code), raised[i])
+            << "byte " << code << " of " << length;
+      }
+    }
+  }
+}
+
 TEST(LowersTo, AsLowerCaseWouldGiveIt) {
   const struct {
     TextView text;
@@ -143,6 +170,17 @@ TEST(LowersTo, AsLowerCaseWouldGiveIt) {
       {"[@`{",             "[@`{",          true },
       {"{",                "[",             false},
       {"",                 "",              true },
+ // Eight bytes a step, the last step overlapping, and four to seven as
+  // their first and last four: a difference at either end or in between.
+      {"JPEG IMAGE IS",    "jpeg image iz", false},
+      {"JPEG IMAGE IS",    "jpeg imagE is", false},
+      {"JPEG IMAGE IS",    "kpeg image is", false},
+      {"ABCDEFGH",         "abcdefgh",      true },
+      {"ABCDEFGH",         "abcdefgi",      false},
+      {"AB\xc3XY",         "abcxy",         false}, // 0xc3 is "C" + 128
+      {"ABCDE",            "abcde",         true },
+      {"ABCDE",            "abdde",         false},
+      {"ABCDE",            "abcdf",         false},
   };
   for (const auto& r : kRows) {
     EXPECT_EQ(r.lowers, lowers_to(r.text, r.lower)) << r.text;

@@ -39,6 +39,16 @@ void parse(std::string_view text) {
   }
   FUZZ_CHECK(same_bits(common::parse_number(text), value));
 
+  // The inline case of whole numbers gives what the out-of-line parse gives
+  // for the same text.
+  common::ParsedNumber whole{};
+  if (common::numbers_detail::parse_plain_whole(text, whole)) {
+    const common::ParsedNumber full =
+        common::numbers_detail::parse_number_slowly(text);
+    FUZZ_CHECK(same_bits(whole.value, full.value));
+    FUZZ_CHECK(whole.length == full.length);
+  }
+
   // Up to 15 plain digits are a whole number that a double holds exactly.
   if (!text.empty() && text.size() <= 15 &&
       text.find_first_not_of("0123456789") == std::string_view::npos) {

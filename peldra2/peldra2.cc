@@ -56,7 +56,7 @@ void run() {
     if (view.size() >= 13 && lowers_to(view.substr(0, 13), "jpeg image is")) {
       // The number parse takes letters whatever their case, so the numbers
       // are parsed from the line as read.
-      width = store_real(parse_number(from_position(view, 14)));
+      width = parse_real(from_position(view, 14));
       // The height is taken three characters after the width's last digit,
       // found from the width's value, not from how it is written: 19 below
       // 10, 20 below 100, 21 below 1000, 22 below 10000, else 23. Counted
@@ -66,8 +66,8 @@ void run() {
       // whole number is needed, which could neither change it nor fail.
       const int height_place = 19 + (width >= 10) + (width >= 100) +
                                (width >= 1000) + (width >= 10000);
-      height = store_real(parse_number(
-          from_position(view, static_cast<std::size_t>(height_place))));
+      height = parse_real(
+          from_position(view, static_cast<std::size_t>(height_place)));
       // Byte 163 for landscape, "%" otherwise.
       mark = width > height ? '\xa3' : '%';
       orient.write_line(TextView(&mark, 1));
