@@ -84,7 +84,7 @@ void add_other(std::string& out, const Area& other) {
 // at itself.
 class OverlapSearch {
  public:
-  OverlapSearch(const std::vector<Area>& areas, std::optional<ImageSize> image)
+  OverlapSearch(std::span<const Area> areas, std::optional<ImageSize> image)
       : areas_(areas),
         image_(image),
         count_(areas.size(), 0),
@@ -255,7 +255,7 @@ class OverlapSearch {
     return true;
   }
 
-  const std::vector<Area>& areas_;
+  std::span<const Area> areas_;
   std::optional<ImageSize> image_;
   std::vector<char> usable_;
   std::vector<char> large_area_;
@@ -279,7 +279,7 @@ class OverlapSearch {
 
 }  // namespace
 
-CheckResult check_areas(const std::vector<Area>& areas,
+CheckResult check_areas(std::span<const Area> areas,
                         std::optional<ImageSize> image) {
   CheckResult result;
 
@@ -395,7 +395,7 @@ CheckResult check_areas(const std::vector<Area>& areas,
 }
 
 std::string describe_problem(const Problem& problem,
-                             const std::vector<Area>& areas,
+                             std::span<const Area> areas,
                              std::optional<ImageSize> image) {
   const Area& a = areas[problem.area];
   std::string out;

@@ -9,10 +9,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -181,15 +185,42 @@ class MapBytes {
   std::string read_;
 };
 
+// Room for the areas of a map, left as it comes from the allocator: the
+// parts of a large map each fill their own places on their own thread, and
+// so each also faults in the fresh pages under them. A vector would fill
+// them all with zeros first on one thread, which took 5 to 9 ms for a map
+// of 100,000 lines.
+class AreaStore {
+ public:
+  void allocate(std::size_t count) {
+    // An Area is an implicit-lifetime type, so the allocation holds Area
+    // objects as soon as they are assigned. One byte more, so that an
+    // empty map asks for something and nothing is no failure.
+    areas_.reset(static_cast<Area*>(std::malloc(count * sizeof(Area) + 1)));
+    if (!areas_) throw std::bad_alloc();
+  }
+  Area* data() const {
+    return areas_.get();
+  }
+
+ private:
+  struct Free {
+    void operator()(Area* areas) const {
+      std::free(areas);
+    }
+  };
+  std::unique_ptr<Area, Free> areas_;
+};
+
 struct MapContents {
-  std::vector<Area> areas;  // views into the map's bytes or `unescaped`
-  std::vector<std::string_view> lines;  // each area's line
-  std::vector<std::size_t> skipped;     // the numbers of the other lines
+  AreaStore store;
+  std::span<const Area> areas;  // views into the map's bytes or `unescaped`
+  std::vector<std::size_t> skipped;  // the numbers of the other lines
   std::size_t line_count = 0;
 };
 
-// The lines of one part of the map, read into `areas` and `lines` from
-// `at` on; numbered from `first_line`.
+// The lines of one part of the map, read into the areas from `at` on;
+// numbered from `first_line`.
 struct MapPart {
   std::string_view bytes;
   std::size_t first_line = 1;
@@ -199,8 +230,7 @@ struct MapPart {
   std::deque<std::string> unescaped;  // values that held a reference
 };
 
-void read_part(MapPart& part, std::vector<Area>& areas,
-               std::vector<std::string_view>& lines) {
+void read_part(MapPart& part, Area* areas) {
   const auto value_of = [&](std::string_view raw) -> std::string_view {
     if (raw.find('&') == std::string_view::npos) return raw;
     return part.unescaped.emplace_back(unescape_attribute(raw));
@@ -215,10 +245,9 @@ void read_part(MapPart& part, std::vector<Area>& areas,
       part.skipped.push_back(line++);
       continue;
     }
-    areas[to] = {area->left,          area->top,          area->right,
-                 area->bottom,        value_of(area->href), value_of(area->alt),
-                 line++};
-    lines[to++] = cut->line;
+    areas[to++] = {area->left,          area->top,          area->right,
+                   area->bottom,        value_of(area->href), value_of(area->alt),
+                   line++};
   }
   part.area_count = to - part.at;
 }
@@ -261,37 +290,31 @@ void read_map(std::string_view bytes, MapContents& map,
     map.line_count += count_lines(part.bytes);
     from = to;
   }
-  map.areas.resize(map.line_count);
-  map.lines.resize(map.line_count);
+  map.store.allocate(map.line_count);
+  Area* const areas = map.store.data();
   std::vector<std::thread> threads;
   for (std::size_t p = 1; p < parts.size(); ++p) {
     try {
-      threads.emplace_back(
-          [&, p] { read_part(parts[p], map.areas, map.lines); });
+      threads.emplace_back([&, p] { read_part(parts[p], areas); });
     } catch (const std::system_error&) {
-      read_part(parts[p], map.areas, map.lines);
+      read_part(parts[p], areas);
     }
   }
-  if (!parts.empty()) read_part(parts[0], map.areas, map.lines);
+  if (!parts.empty()) read_part(parts[0], areas);
   for (std::thread& thread : threads) {
     thread.join();
   }
   std::size_t kept = 0;
   for (const MapPart& part : parts) {
     if (kept != part.at) {
-      std::copy_n(map.areas.begin() + static_cast<std::ptrdiff_t>(part.at),
-                  part.area_count,
-                  map.areas.begin() + static_cast<std::ptrdiff_t>(kept));
-      std::copy_n(map.lines.begin() + static_cast<std::ptrdiff_t>(part.at),
-                  part.area_count,
-                  map.lines.begin() + static_cast<std::ptrdiff_t>(kept));
+      std::memmove(areas + kept, areas + part.at,
+                   part.area_count * sizeof(Area));
     }
     kept += part.area_count;
     map.skipped.insert(map.skipped.end(), part.skipped.begin(),
                        part.skipped.end());
   }
-  map.areas.resize(kept);
-  map.lines.resize(kept);
+  map.areas = std::span<const Area>(areas, kept);
 }
 
 // ---- Writing the page -------------------------------------------------------
@@ -483,18 +506,18 @@ int run(int argc, char** argv) {
     }
   }
 
-  // The map's lines are read and checked while the image is copied into
-  // the page, which comes first in it: each takes about as long as the
-  // other on a large map.
+  // The map's lines are read while the image is copied into the page,
+  // which comes first in it, and checked while they are copied in after
+  // it: on a large map each step takes about as long as the one beside it.
   const std::optional<ImageSize> image_size =
       image ? std::optional(ImageSize{image->info.width, image->info.height})
             : std::nullopt;
   MapContents map;
   std::deque<MapPart> parts;  // hold the unescaped values
-  PageContent findings;  // lines, size without an image, summary, problems
+  PageContent findings;  // size without an image, summary, problems
+  const auto read = [&] { read_map(bytes.bytes(), map, parts); };
   const auto examine = [&] {
-    read_map(bytes.bytes(), map, parts);
-    const std::vector<Area>& areas = map.areas;
+    const std::span<const Area> areas = map.areas;
     const CheckResult checks = check_areas(areas, image_size);
     PageContent& page = findings;
     // The summary: the counts, then one line per problem in line order.
@@ -553,7 +576,6 @@ int run(int argc, char** argv) {
                      [](const ProblemLine& a, const ProblemLine& b) {
                        return a.line < b.line;
                      });
-    page.lines = std::move(map.lines);
   };
 
   // The page.
@@ -567,14 +589,18 @@ int run(int argc, char** argv) {
     return file_error("cannot write ", *options.output, *why);
   }
   std::thread worker;
-  if (image) {
+  const auto start = [&](const auto& step) {
     try {
-      worker = std::thread(examine);
+      worker = std::thread(step);
     } catch (const std::system_error&) {
-      examine();  // no thread to be had: one after the other
+      step();  // no thread to be had: one after the other
     }
+  };
+  if (image) {
+    start(read);
   } else {
-    examine();  // the blank canvas is as large as the areas reach
+    read();  // the blank canvas is as large as the areas reach
+    examine();
   }
   PageContent page;
   page.map_name = map_shown;
@@ -586,10 +612,12 @@ int run(int argc, char** argv) {
     PageWriter out(target.fd);
     written = write_picture(out, page, read_error);
     if (worker.joinable()) worker.join();
-    page.lines = std::move(findings.lines);
+    if (image) start(examine);
+    if (written) write_map_element(out, bytes.bytes(), map.skipped);
+    if (worker.joinable()) worker.join();
     page.summary = std::move(findings.summary);
     page.problems = std::move(findings.problems);
-    if (written) write_areas(out, page);
+    if (written) write_summary(out, page);
     written = out.flush() && written;
     error = out.error();
   }
