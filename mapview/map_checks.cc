@@ -136,12 +136,8 @@ class OverlapSearch {
     per_cell_ = 1 / cell_;  // exact: cell_ is a power of two
     for (std::size_t i = 0; i < areas.size(); ++i) {
       if (!usable_[i]) continue;
-      const Box box = box_of(i);
-      const double x0 = std::floor((box.left - origin_x_) * per_cell_);
-      const double y0 = std::floor((box.top - origin_y_) * per_cell_);
-      const double x1 = std::ceil((box.right - origin_x_) * per_cell_) - 1;
-      const double y1 = std::ceil((box.bottom - origin_y_) * per_cell_) - 1;
-      if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCells) {
+      const Cells c = cells_under(i);
+      if ((c.x1 - c.x0 + 1) * (c.y1 - c.y0 + 1) > kMaxCells) {
         large_area_[i] = true;
         continue;
       }
@@ -200,7 +196,7 @@ class OverlapSearch {
   }
 
  private:
-  static constexpr double kMaxCells = 16;
+  static constexpr std::size_t kMaxCells = 16;
 
   // The rectangle of area i where it can be clicked: within the image
   // when there is one. Worked out again whenever it is needed, which costs
@@ -217,20 +213,35 @@ class OverlapSearch {
     return box;
   }
 
+  // The columns x0 to x1 and rows y0 to y1 of the cells under area i.
+  struct Cells {
+    std::size_t x0;
+    std::size_t y0;
+    std::size_t x1;
+    std::size_t y1;
+  };
+  Cells cells_under(std::size_t i) const {
+    // A box starts at or after the origin, so each value here is at least
+    // 0, and its floor is what a cast leaves: std::floor and std::ceil took
+    // a fifth of the search, emulated without SSE4.1.
+    const Box box = box_of(i);
+    const auto first = [](double at) { return static_cast<std::size_t>(at); };
+    const auto last = [](double at) {  // the ceiling, less one
+      const auto whole = static_cast<std::size_t>(at);
+      return static_cast<double>(whole) == at ? whole - 1 : whole;
+    };
+    return {first((box.left - origin_x_) * per_cell_),
+            first((box.top - origin_y_) * per_cell_),
+            last((box.right - origin_x_) * per_cell_),
+            last((box.bottom - origin_y_) * per_cell_)};
+  }
+
   // Calls `each` with every cell of the small area i.
   template <typename Each>
   void cells_of(std::size_t i, Each each) const {
-    const Box box = box_of(i);
-    const auto x0 = static_cast<std::size_t>(
-        std::floor((box.left - origin_x_) * per_cell_));
-    const auto y0 = static_cast<std::size_t>(
-        std::floor((box.top - origin_y_) * per_cell_));
-    const auto x1 = static_cast<std::size_t>(
-        std::ceil((box.right - origin_x_) * per_cell_) - 1);
-    const auto y1 = static_cast<std::size_t>(
-        std::ceil((box.bottom - origin_y_) * per_cell_) - 1);
-    for (std::size_t y = y0; y <= y1; ++y) {
-      for (std::size_t x = x0; x <= x1; ++x) {
+    const Cells c = cells_under(i);
+    for (std::size_t y = c.y0; y <= c.y1; ++y) {
+      for (std::size_t x = c.x0; x <= c.x1; ++x) {
         each(y * columns_ + x);
       }
     }
