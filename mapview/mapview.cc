@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <latch>
 #include <memory>
 #include <new>
 #include <optional>
@@ -588,18 +589,25 @@ int run(int argc, char** argv) {
     close_image();
     return file_error("cannot write ", *options.output, *why);
   }
+  // One worker reads the map, says so, and goes on to check it: a thread
+  // started anew for the checks waited up to some milliseconds for a CPU
+  // on a busy machine.
+  std::latch lines_read(1);
   std::thread worker;
-  const auto start = [&](const auto& step) {
-    try {
-      worker = std::thread(step);
-    } catch (const std::system_error&) {
-      step();  // no thread to be had: one after the other
-    }
-  };
   if (image) {
-    start(read);
-  } else {
+    try {
+      worker = std::thread([&] {
+        read();
+        lines_read.count_down();
+        examine();
+      });
+    } catch (const std::system_error&) {
+      // no thread to be had: one after the other
+    }
+  }
+  if (!worker.joinable()) {
     read();  // the blank canvas is as large as the areas reach
+    lines_read.count_down();
     examine();
   }
   PageContent page;
@@ -611,8 +619,7 @@ int run(int argc, char** argv) {
   {
     PageWriter out(target.fd);
     written = write_picture(out, page, read_error);
-    if (worker.joinable()) worker.join();
-    if (image) start(examine);
+    lines_read.wait();
     if (written) write_map_element(out, bytes.bytes(), map.skipped);
     if (worker.joinable()) worker.join();
     page.summary = std::move(findings.summary);
