@@ -317,10 +317,11 @@ CheckResult check_areas(std::span<const Area> areas,
   // sorted by the top bits of their link's hash into buckets of a few
   // hundred, each then searched through a table small enough to stay in
   // the cache: one table for all the links took longer than the rest of
-  // the checks, most of it waiting on memory.
-  std::vector<std::size_t> link_first(areas.size());
-  std::vector<std::size_t> second_with_link(areas.size(), kNone);
-  std::vector<std::size_t> link_count(areas.size(), 0);
+  // the checks, most of it waiting on memory. Area numbers of 32 bits, as
+  // in the overlap search, are half the fresh pages.
+  std::vector<std::uint32_t> link_first(areas.size());
+  std::vector<std::uint32_t> second_with_link(areas.size(), kNoArea32);
+  std::vector<std::uint32_t> link_count(areas.size(), 0);
   {
     std::vector<std::uint64_t> hashes(areas.size());
     for (std::size_t i = 0; i < areas.size(); ++i) {
@@ -360,10 +361,10 @@ CheckResult check_areas(std::span<const Area> areas,
         }
         if (table[slot] == kNone) table[slot] = i;
         const std::size_t first = table[slot];
-        link_first[i] = first;
+        link_first[i] = static_cast<std::uint32_t>(first);
         ++link_count[first];
-        if (first != i && second_with_link[first] == kNone) {
-          second_with_link[first] = i;
+        if (first != i && second_with_link[first] == kNoArea32) {
+          second_with_link[first] = static_cast<std::uint32_t>(i);
         }
       }
     }
