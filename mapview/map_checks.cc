@@ -288,31 +288,10 @@ class OverlapSearch {
   bool cut_short_ = false;
 };
 
-}  // namespace
-
-CheckResult check_areas(std::span<const Area> areas,
-                        std::optional<ImageSize> image) {
-  CheckResult result;
-
-  // Links: the first area of each link, and how many share it.
-  // The overlap search runs beside the search for shared links: each takes
-  // about as long as the other, and neither changes what the other reads.
-  std::optional<OverlapSearch> overlaps;
-  const auto search = [&] {
-    overlaps.emplace(areas, image);
-    overlaps->run();
-  };
-  std::thread searching;
-  if (areas.size() >= kAreasForThread) {
-    try {
-      searching = std::thread(search);
-    } catch (const std::system_error&) {
-      search();  // no thread to be had
-    }
-  } else {
-    search();
-  }
-
+// The problems of each area but its overlaps, by area and in the order of
+// the kinds.
+std::vector<Problem> problems_but_overlaps(std::span<const Area> areas,
+                                           std::optional<ImageSize> image) {
   // Links: the first area of each, and how many share it. The areas are
   // sorted by the top bits of their link's hash into buckets of a few
   // hundred, each then searched through a table small enough to stay in
@@ -369,9 +348,7 @@ CheckResult check_areas(std::span<const Area> areas,
       }
     }
   }
-  if (searching.joinable()) searching.join();
-  result.overlaps_cut_short = overlaps->cut_short();
-
+  std::vector<Problem> problems;
   for (std::size_t i = 0; i < areas.size(); ++i) {
     const Area& a = areas[i];
     if (image) {
@@ -382,21 +359,61 @@ CheckResult check_areas(std::span<const Area> areas,
       const double y0 = std::min(a.top, a.bottom);
       const double y1 = std::max(a.top, a.bottom);
       if (x1 <= 0 || y1 <= 0 || x0 >= width || y0 >= height) {
-        result.problems.push_back({ProblemKind::kOutside, i});
+        problems.push_back({ProblemKind::kOutside, i});
       } else if (x0 < 0 || y0 < 0 || x1 > width || y1 > height) {
-        result.problems.push_back({ProblemKind::kPartlyOutside, i});
+        problems.push_back({ProblemKind::kPartlyOutside, i});
       }
     }
     if (a.right < a.left || a.bottom < a.top) {
-      result.problems.push_back({ProblemKind::kInverted, i});
+      problems.push_back({ProblemKind::kInverted, i});
     } else if (a.right == a.left || a.bottom == a.top) {
-      result.problems.push_back({ProblemKind::kNoArea, i});
+      problems.push_back({ProblemKind::kNoArea, i});
     }
     const std::size_t first = link_first[i];
     if (link_count[first] > 1) {
       const std::size_t other = first == i ? second_with_link[i] : first;
-      result.problems.push_back(
+      problems.push_back(
           {ProblemKind::kSharedLink, i, other, link_count[first] - 1});
+    }
+  }
+  return problems;
+}
+
+}  // namespace
+
+CheckResult check_areas(std::span<const Area> areas,
+                        std::optional<ImageSize> image) {
+  CheckResult result;
+
+  // The overlap search runs beside the search for shared links: each takes
+  // about as long as the other, and neither changes what the other reads.
+  std::optional<OverlapSearch> overlaps;
+  const auto search = [&] {
+    overlaps.emplace(areas, image);
+    overlaps->run();
+  };
+  std::thread searching;
+  if (areas.size() >= kAreasForThread) {
+    try {
+      searching = std::thread(search);
+    } catch (const std::system_error&) {
+      search();  // no thread to be had
+    }
+  } else {
+    search();
+  }
+
+  // The other problems are found while the overlap search runs, and
+  // their memory freed, so that neither waits on the longest path.
+  const std::vector<Problem> others = problems_but_overlaps(areas, image);
+  if (searching.joinable()) searching.join();
+  result.overlaps_cut_short = overlaps->cut_short();
+
+  // Each area's overlaps come after its other problems.
+  auto other = others.begin();
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    for (; other != others.end() && other->area == i; ++other) {
+      result.problems.push_back(*other);
     }
     if (overlaps->count(i) > 0) {
       result.problems.push_back(
