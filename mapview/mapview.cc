@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -448,6 +449,14 @@ std::string count_text(std::size_t count, std::string_view one,
 }  // namespace
 
 int run(int argc, char** argv) {
+  // Blocks of up to 32 MiB come from the heap and stay with the process
+  // when freed. By default glibc maps each block of 128 KiB or more on its
+  // own and unmaps it when it is freed, and each unmapping interrupts every
+  // CPU that runs a thread of the run to flush its address translations:
+  // 3 to 4 ms in all on a virtual machine. A block freed is also used
+  // again, with no fresh pages to fault in.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   Options options;
   if (const std::optional<int> status = parse_options(argc, argv, options)) {
     return *status;
