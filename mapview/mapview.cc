@@ -273,12 +273,14 @@ std::size_t count_lines(std::string_view bytes) {
 // Reads the whole map. A large one is cut at line ends into parts read side
 // by side, each into its own place among the areas, as many places as it
 // has lines; the places of lines that are no areas are closed up after.
+// A part per MiB, up to 8: each faults in the fresh pages under its areas,
+// and 6 parts of the 6.6 MiB benchmark map ended 2 to 4 ms sooner than 4.
 void read_map(std::string_view bytes, MapContents& map,
               std::deque<MapPart>& parts) {
   constexpr std::size_t kBytesPerPart = 1 << 20;
   const std::size_t wanted = std::clamp<std::size_t>(
       bytes.size() / kBytesPerPart, 1,
-      std::max(1u, std::min(4u, std::thread::hardware_concurrency())));
+      std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
   std::size_t from = 0;
   for (std::size_t p = 1; p <= wanted && from < bytes.size(); ++p) {
     std::size_t to = p == wanted ? bytes.size() : bytes.size() / wanted * p;
