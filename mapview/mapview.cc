@@ -247,9 +247,9 @@ void read_part(MapPart& part, Area* areas) {
       part.skipped.push_back(line++);
       continue;
     }
-    areas[to++] = {area->left,          area->top,          area->right,
-                   area->bottom,        value_of(area->href), value_of(area->alt),
-                   line++};
+    areas[to++] = {
+        area->left,           area->top,           area->right, area->bottom,
+        value_of(area->href), value_of(area->alt), line++};
   }
   part.area_count = to - part.at;
 }
@@ -526,7 +526,7 @@ int run(int argc, char** argv) {
             : std::nullopt;
   MapContents map;
   std::deque<MapPart> parts;  // hold the unescaped values
-  PageContent findings;  // size without an image, summary, problems
+  PageContent findings;       // size without an image, summary, problems
   const auto read = [&] { read_map(bytes.bytes(), map, parts); };
   const auto examine = [&] {
     const std::span<const Area> areas = map.areas;
