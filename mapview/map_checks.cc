@@ -84,7 +84,7 @@ void add_other(std::string& out, const Area& other) {
 // at itself.
 class OverlapSearch {
  public:
-  OverlapSearch(const std::vector<Area>& areas, std::optional<ImageSize> image)
+  OverlapSearch(std::span<const Area> areas, std::optional<ImageSize> image)
       : areas_(areas),
         image_(image),
         count_(areas.size(), 0),
@@ -136,12 +136,8 @@ class OverlapSearch {
     per_cell_ = 1 / cell_;  // exact: cell_ is a power of two
     for (std::size_t i = 0; i < areas.size(); ++i) {
       if (!usable_[i]) continue;
-      const Box box = box_of(i);
-      const double x0 = std::floor((box.left - origin_x_) * per_cell_);
-      const double y0 = std::floor((box.top - origin_y_) * per_cell_);
-      const double x1 = std::ceil((box.right - origin_x_) * per_cell_) - 1;
-      const double y1 = std::ceil((box.bottom - origin_y_) * per_cell_) - 1;
-      if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCells) {
+      const Cells c = cells_under(i);
+      if ((c.x1 - c.x0 + 1) * (c.y1 - c.y0 + 1) > kMaxCells) {
         large_area_[i] = true;
         continue;
       }
@@ -200,7 +196,7 @@ class OverlapSearch {
   }
 
  private:
-  static constexpr double kMaxCells = 16;
+  static constexpr std::size_t kMaxCells = 16;
 
   // The rectangle of area i where it can be clicked: within the image
   // when there is one. Worked out again whenever it is needed, which costs
@@ -217,20 +213,35 @@ class OverlapSearch {
     return box;
   }
 
+  // The columns x0 to x1 and rows y0 to y1 of the cells under area i.
+  struct Cells {
+    std::size_t x0;
+    std::size_t y0;
+    std::size_t x1;
+    std::size_t y1;
+  };
+  Cells cells_under(std::size_t i) const {
+    // A box starts at or after the origin, so each value here is at least
+    // 0, and its floor is what a cast leaves: std::floor and std::ceil took
+    // a fifth of the search, emulated without SSE4.1.
+    const Box box = box_of(i);
+    const auto first = [](double at) { return static_cast<std::size_t>(at); };
+    const auto last = [](double at) {  // the ceiling, less one
+      const auto whole = static_cast<std::size_t>(at);
+      return static_cast<double>(whole) == at ? whole - 1 : whole;
+    };
+    return {first((box.left - origin_x_) * per_cell_),
+            first((box.top - origin_y_) * per_cell_),
+            last((box.right - origin_x_) * per_cell_),
+            last((box.bottom - origin_y_) * per_cell_)};
+  }
+
   // Calls `each` with every cell of the small area i.
   template <typename Each>
   void cells_of(std::size_t i, Each each) const {
-    const Box box = box_of(i);
-    const auto x0 = static_cast<std::size_t>(
-        std::floor((box.left - origin_x_) * per_cell_));
-    const auto y0 = static_cast<std::size_t>(
-        std::floor((box.top - origin_y_) * per_cell_));
-    const auto x1 = static_cast<std::size_t>(
-        std::ceil((box.right - origin_x_) * per_cell_) - 1);
-    const auto y1 = static_cast<std::size_t>(
-        std::ceil((box.bottom - origin_y_) * per_cell_) - 1);
-    for (std::size_t y = y0; y <= y1; ++y) {
-      for (std::size_t x = x0; x <= x1; ++x) {
+    const Cells c = cells_under(i);
+    for (std::size_t y = c.y0; y <= c.y1; ++y) {
+      for (std::size_t x = c.x0; x <= c.x1; ++x) {
         each(y * columns_ + x);
       }
     }
@@ -255,7 +266,7 @@ class OverlapSearch {
     return true;
   }
 
-  const std::vector<Area>& areas_;
+  std::span<const Area> areas_;
   std::optional<ImageSize> image_;
   std::vector<char> usable_;
   std::vector<char> large_area_;
@@ -277,39 +288,19 @@ class OverlapSearch {
   bool cut_short_ = false;
 };
 
-}  // namespace
-
-CheckResult check_areas(const std::vector<Area>& areas,
-                        std::optional<ImageSize> image) {
-  CheckResult result;
-
-  // Links: the first area of each link, and how many share it.
-  // The overlap search runs beside the search for shared links: each takes
-  // about as long as the other, and neither changes what the other reads.
-  std::optional<OverlapSearch> overlaps;
-  const auto search = [&] {
-    overlaps.emplace(areas, image);
-    overlaps->run();
-  };
-  std::thread searching;
-  if (areas.size() >= kAreasForThread) {
-    try {
-      searching = std::thread(search);
-    } catch (const std::system_error&) {
-      search();  // no thread to be had
-    }
-  } else {
-    search();
-  }
-
+// The problems of each area but its overlaps, by area and in the order of
+// the kinds.
+std::vector<Problem> problems_but_overlaps(std::span<const Area> areas,
+                                           std::optional<ImageSize> image) {
   // Links: the first area of each, and how many share it. The areas are
   // sorted by the top bits of their link's hash into buckets of a few
   // hundred, each then searched through a table small enough to stay in
   // the cache: one table for all the links took longer than the rest of
-  // the checks, most of it waiting on memory.
-  std::vector<std::size_t> link_first(areas.size());
-  std::vector<std::size_t> second_with_link(areas.size(), kNone);
-  std::vector<std::size_t> link_count(areas.size(), 0);
+  // the checks, most of it waiting on memory. Area numbers of 32 bits, as
+  // in the overlap search, are half the fresh pages.
+  std::vector<std::uint32_t> link_first(areas.size());
+  std::vector<std::uint32_t> second_with_link(areas.size(), kNoArea32);
+  std::vector<std::uint32_t> link_count(areas.size(), 0);
   {
     std::vector<std::uint64_t> hashes(areas.size());
     for (std::size_t i = 0; i < areas.size(); ++i) {
@@ -349,17 +340,15 @@ CheckResult check_areas(const std::vector<Area>& areas,
         }
         if (table[slot] == kNone) table[slot] = i;
         const std::size_t first = table[slot];
-        link_first[i] = first;
+        link_first[i] = static_cast<std::uint32_t>(first);
         ++link_count[first];
-        if (first != i && second_with_link[first] == kNone) {
-          second_with_link[first] = i;
+        if (first != i && second_with_link[first] == kNoArea32) {
+          second_with_link[first] = static_cast<std::uint32_t>(i);
         }
       }
     }
   }
-  if (searching.joinable()) searching.join();
-  result.overlaps_cut_short = overlaps->cut_short();
-
+  std::vector<Problem> problems;
   for (std::size_t i = 0; i < areas.size(); ++i) {
     const Area& a = areas[i];
     if (image) {
@@ -370,21 +359,61 @@ CheckResult check_areas(const std::vector<Area>& areas,
       const double y0 = std::min(a.top, a.bottom);
       const double y1 = std::max(a.top, a.bottom);
       if (x1 <= 0 || y1 <= 0 || x0 >= width || y0 >= height) {
-        result.problems.push_back({ProblemKind::kOutside, i});
+        problems.push_back({ProblemKind::kOutside, i});
       } else if (x0 < 0 || y0 < 0 || x1 > width || y1 > height) {
-        result.problems.push_back({ProblemKind::kPartlyOutside, i});
+        problems.push_back({ProblemKind::kPartlyOutside, i});
       }
     }
     if (a.right < a.left || a.bottom < a.top) {
-      result.problems.push_back({ProblemKind::kInverted, i});
+      problems.push_back({ProblemKind::kInverted, i});
     } else if (a.right == a.left || a.bottom == a.top) {
-      result.problems.push_back({ProblemKind::kNoArea, i});
+      problems.push_back({ProblemKind::kNoArea, i});
     }
     const std::size_t first = link_first[i];
     if (link_count[first] > 1) {
       const std::size_t other = first == i ? second_with_link[i] : first;
-      result.problems.push_back(
+      problems.push_back(
           {ProblemKind::kSharedLink, i, other, link_count[first] - 1});
+    }
+  }
+  return problems;
+}
+
+}  // namespace
+
+CheckResult check_areas(std::span<const Area> areas,
+                        std::optional<ImageSize> image) {
+  CheckResult result;
+
+  // The overlap search runs beside the search for shared links: each takes
+  // about as long as the other, and neither changes what the other reads.
+  std::optional<OverlapSearch> overlaps;
+  const auto search = [&] {
+    overlaps.emplace(areas, image);
+    overlaps->run();
+  };
+  std::thread searching;
+  if (areas.size() >= kAreasForThread) {
+    try {
+      searching = std::thread(search);
+    } catch (const std::system_error&) {
+      search();  // no thread to be had
+    }
+  } else {
+    search();
+  }
+
+  // The other problems are found while the overlap search runs, and
+  // their memory freed, so that neither waits on the longest path.
+  const std::vector<Problem> others = problems_but_overlaps(areas, image);
+  if (searching.joinable()) searching.join();
+  result.overlaps_cut_short = overlaps->cut_short();
+
+  // Each area's overlaps come after its other problems.
+  auto other = others.begin();
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    for (; other != others.end() && other->area == i; ++other) {
+      result.problems.push_back(*other);
     }
     if (overlaps->count(i) > 0) {
       result.problems.push_back(
@@ -395,7 +424,7 @@ CheckResult check_areas(const std::vector<Area>& areas,
 }
 
 std::string describe_problem(const Problem& problem,
-                             const std::vector<Area>& areas,
+                             std::span<const Area> areas,
                              std::optional<ImageSize> image) {
   const Area& a = areas[problem.area];
   std::string out;

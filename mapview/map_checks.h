@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,13 +65,13 @@ constexpr std::size_t kMaxOverlapComparisons = 200'000'000;
 // checks, and overlaps counted only within the image, where a click can
 // land), else against one another only. Rectangles with no area or inverted
 // overlap nothing.
-[[nodiscard]] CheckResult check_areas(const std::vector<Area>& areas,
+[[nodiscard]] CheckResult check_areas(std::span<const Area> areas,
                                       std::optional<ImageSize> image);
 
 // What `problem` says, without the area's own line and alt text:
 // "partly outside the image (600 x 400)", "overlaps line 5 (BB005)".
 [[nodiscard]] std::string describe_problem(const Problem& problem,
-                                           const std::vector<Area>& areas,
+                                           std::span<const Area> areas,
                                            std::optional<ImageSize> image);
 
 }  // namespace mapview

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -9,10 +10,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <latch>
+#include <memory>
+#include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -181,15 +187,42 @@ class MapBytes {
   std::string read_;
 };
 
+// Room for the areas of a map, left as it comes from the allocator: the
+// parts of a large map each fill their own places on their own thread, and
+// so each also faults in the fresh pages under them. A vector would fill
+// them all with zeros first on one thread, which took 5 to 9 ms for a map
+// of 100,000 lines.
+class AreaStore {
+ public:
+  void allocate(std::size_t count) {
+    // An Area is an implicit-lifetime type, so the allocation holds Area
+    // objects as soon as they are assigned. One byte more, so that an
+    // empty map asks for something and nothing is no failure.
+    areas_.reset(static_cast<Area*>(std::malloc(count * sizeof(Area) + 1)));
+    if (!areas_) throw std::bad_alloc();
+  }
+  Area* data() const {
+    return areas_.get();
+  }
+
+ private:
+  struct Free {
+    void operator()(Area* areas) const {
+      std::free(areas);
+    }
+  };
+  std::unique_ptr<Area, Free> areas_;
+};
+
 struct MapContents {
-  std::vector<Area> areas;  // views into the map's bytes or `unescaped`
-  std::vector<std::string_view> lines;  // each area's line
-  std::vector<std::size_t> skipped;     // the numbers of the other lines
+  AreaStore store;
+  std::span<const Area> areas;  // views into the map's bytes or `unescaped`
+  std::vector<std::size_t> skipped;  // the numbers of the other lines
   std::size_t line_count = 0;
 };
 
-// The lines of one part of the map, read into `areas` and `lines` from
-// `at` on; numbered from `first_line`.
+// The lines of one part of the map, read into the areas from `at` on;
+// numbered from `first_line`.
 struct MapPart {
   std::string_view bytes;
   std::size_t first_line = 1;
@@ -199,8 +232,7 @@ struct MapPart {
   std::deque<std::string> unescaped;  // values that held a reference
 };
 
-void read_part(MapPart& part, std::vector<Area>& areas,
-               std::vector<std::string_view>& lines) {
+void read_part(MapPart& part, Area* areas) {
   const auto value_of = [&](std::string_view raw) -> std::string_view {
     if (raw.find('&') == std::string_view::npos) return raw;
     return part.unescaped.emplace_back(unescape_attribute(raw));
@@ -215,10 +247,9 @@ void read_part(MapPart& part, std::vector<Area>& areas,
       part.skipped.push_back(line++);
       continue;
     }
-    areas[to] = {area->left,          area->top,          area->right,
-                 area->bottom,        value_of(area->href), value_of(area->alt),
-                 line++};
-    lines[to++] = cut->line;
+    areas[to++] = {
+        area->left,           area->top,           area->right, area->bottom,
+        value_of(area->href), value_of(area->alt), line++};
   }
   part.area_count = to - part.at;
 }
@@ -242,12 +273,14 @@ std::size_t count_lines(std::string_view bytes) {
 // Reads the whole map. A large one is cut at line ends into parts read side
 // by side, each into its own place among the areas, as many places as it
 // has lines; the places of lines that are no areas are closed up after.
+// A part per MiB, up to 8: each faults in the fresh pages under its areas,
+// and 6 parts of the 6.6 MiB benchmark map ended 2 to 4 ms sooner than 4.
 void read_map(std::string_view bytes, MapContents& map,
               std::deque<MapPart>& parts) {
   constexpr std::size_t kBytesPerPart = 1 << 20;
   const std::size_t wanted = std::clamp<std::size_t>(
       bytes.size() / kBytesPerPart, 1,
-      std::max(1u, std::min(4u, std::thread::hardware_concurrency())));
+      std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
   std::size_t from = 0;
   for (std::size_t p = 1; p <= wanted && from < bytes.size(); ++p) {
     std::size_t to = p == wanted ? bytes.size() : bytes.size() / wanted * p;
@@ -261,37 +294,31 @@ void read_map(std::string_view bytes, MapContents& map,
     map.line_count += count_lines(part.bytes);
     from = to;
   }
-  map.areas.resize(map.line_count);
-  map.lines.resize(map.line_count);
+  map.store.allocate(map.line_count);
+  Area* const areas = map.store.data();
   std::vector<std::thread> threads;
   for (std::size_t p = 1; p < parts.size(); ++p) {
     try {
-      threads.emplace_back(
-          [&, p] { read_part(parts[p], map.areas, map.lines); });
+      threads.emplace_back([&, p] { read_part(parts[p], areas); });
     } catch (const std::system_error&) {
-      read_part(parts[p], map.areas, map.lines);
+      read_part(parts[p], areas);
     }
   }
-  if (!parts.empty()) read_part(parts[0], map.areas, map.lines);
+  if (!parts.empty()) read_part(parts[0], areas);
   for (std::thread& thread : threads) {
     thread.join();
   }
   std::size_t kept = 0;
   for (const MapPart& part : parts) {
     if (kept != part.at) {
-      std::copy_n(map.areas.begin() + static_cast<std::ptrdiff_t>(part.at),
-                  part.area_count,
-                  map.areas.begin() + static_cast<std::ptrdiff_t>(kept));
-      std::copy_n(map.lines.begin() + static_cast<std::ptrdiff_t>(part.at),
-                  part.area_count,
-                  map.lines.begin() + static_cast<std::ptrdiff_t>(kept));
+      std::memmove(areas + kept, areas + part.at,
+                   part.area_count * sizeof(Area));
     }
     kept += part.area_count;
     map.skipped.insert(map.skipped.end(), part.skipped.begin(),
                        part.skipped.end());
   }
-  map.areas.resize(kept);
-  map.lines.resize(kept);
+  map.areas = std::span<const Area>(areas, kept);
 }
 
 // ---- Writing the page -------------------------------------------------------
@@ -302,6 +329,7 @@ void read_map(std::string_view bytes, MapContents& map,
 struct Target {
   std::string path;      // the page's path; symbolic links followed
   std::string temporary;  // the file written before the rename, or empty
+  bool replaces = false;  // a regular file stood at `path` when opened
   int fd = -1;
 };
 
@@ -322,6 +350,7 @@ std::optional<std::string> open_target(const std::string& name,
       if (target.fd < 0) return std::string(std::strerror(errno));
       return std::nullopt;
     }
+    target.replaces = true;
     // A link to a page is followed, so the rename replaces the page and
     // not the link.
     if (char* real = ::realpath(name.c_str(), nullptr)) {
@@ -343,6 +372,22 @@ std::optional<std::string> open_target(const std::string& name,
   return std::nullopt;
 }
 
+// Puts the written file in the page's place; an errno value when that
+// fails. A page that stands there is swapped with the written file and then
+// removed: a plain rename over it makes ext4 start writing the new page to
+// disk before the rename returns (as it does for every file replaced by a
+// rename), which took 3 to 4 ms of a run of 45.
+int replace_page(const Target& target) {
+  if (target.replaces &&
+      ::renameat2(AT_FDCWD, target.temporary.c_str(), AT_FDCWD,
+                  target.path.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(target.temporary.c_str());  // the page replaced
+    return 0;
+  }
+  return ::rename(target.temporary.c_str(), target.path.c_str()) == 0 ? 0
+                                                                      : errno;
+}
+
 // Closes the target and renames the written file into its place; an error
 // text when that fails, and then nothing of the page is left.
 std::optional<std::string> finish_target(Target& target, bool written,
@@ -360,10 +405,7 @@ std::optional<std::string> finish_target(Target& target, bool written,
     if (::fchmod(target.fd, 0666 & ~mask) != 0) error = errno;
   }
   if (::close(target.fd) != 0 && error == 0) error = errno;
-  if (written && error == 0 &&
-      ::rename(target.temporary.c_str(), target.path.c_str()) != 0) {
-    error = errno;
-  }
+  if (written && error == 0) error = replace_page(target);
   if (!written || error != 0) {
     ::unlink(target.temporary.c_str());
     if (error != 0) return std::string(std::strerror(error));
@@ -409,6 +451,14 @@ std::string count_text(std::size_t count, std::string_view one,
 }  // namespace
 
 int run(int argc, char** argv) {
+  // Blocks of up to 32 MiB come from the heap and stay with the process
+  // when freed. By default glibc maps each block of 128 KiB or more on its
+  // own and unmaps it when it is freed, and each unmapping interrupts every
+  // CPU that runs a thread of the run to flush its address translations:
+  // 3 to 4 ms in all on a virtual machine. A block freed is also used
+  // again, with no fresh pages to fault in.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   Options options;
   if (const std::optional<int> status = parse_options(argc, argv, options)) {
     return *status;
@@ -468,18 +518,18 @@ int run(int argc, char** argv) {
     }
   }
 
-  // The map's lines are read and checked while the image is copied into
-  // the page, which comes first in it: each takes about as long as the
-  // other on a large map.
+  // The map's lines are read while the image is copied into the page,
+  // which comes first in it, and checked while they are copied in after
+  // it: on a large map each step takes about as long as the one beside it.
   const std::optional<ImageSize> image_size =
       image ? std::optional(ImageSize{image->info.width, image->info.height})
             : std::nullopt;
   MapContents map;
   std::deque<MapPart> parts;  // hold the unescaped values
-  PageContent findings;  // lines, size without an image, summary, problems
+  PageContent findings;       // size without an image, summary, problems
+  const auto read = [&] { read_map(bytes.bytes(), map, parts); };
   const auto examine = [&] {
-    read_map(bytes.bytes(), map, parts);
-    const std::vector<Area>& areas = map.areas;
+    const std::span<const Area> areas = map.areas;
     const CheckResult checks = check_areas(areas, image_size);
     PageContent& page = findings;
     // The summary: the counts, then one line per problem in line order.
@@ -538,7 +588,6 @@ int run(int argc, char** argv) {
                      [](const ProblemLine& a, const ProblemLine& b) {
                        return a.line < b.line;
                      });
-    page.lines = std::move(map.lines);
   };
 
   // The page.
@@ -551,15 +600,26 @@ int run(int argc, char** argv) {
     close_image();
     return file_error("cannot write ", *options.output, *why);
   }
+  // One worker reads the map, says so, and goes on to check it: a thread
+  // started anew for the checks waited up to some milliseconds for a CPU
+  // on a busy machine.
+  std::latch lines_read(1);
   std::thread worker;
   if (image) {
     try {
-      worker = std::thread(examine);
+      worker = std::thread([&] {
+        read();
+        lines_read.count_down();
+        examine();
+      });
     } catch (const std::system_error&) {
-      examine();  // no thread to be had: one after the other
+      // no thread to be had: one after the other
     }
-  } else {
-    examine();  // the blank canvas is as large as the areas reach
+  }
+  if (!worker.joinable()) {
+    read();  // the blank canvas is as large as the areas reach
+    lines_read.count_down();
+    examine();
   }
   PageContent page;
   page.map_name = map_shown;
@@ -570,11 +630,12 @@ int run(int argc, char** argv) {
   {
     PageWriter out(target.fd);
     written = write_picture(out, page, read_error);
+    lines_read.wait();
+    if (written) write_map_element(out, bytes.bytes(), map.skipped);
     if (worker.joinable()) worker.join();
-    page.lines = std::move(findings.lines);
     page.summary = std::move(findings.summary);
     page.problems = std::move(findings.problems);
-    if (written) write_areas(out, page);
+    if (written) write_summary(out, page);
     written = out.flush() && written;
     error = out.error();
   }

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "mapview/map_line.h"
+
 namespace mapview {
 namespace {
 
@@ -290,7 +292,7 @@ void append_html(std::string& out, std::string_view text) {
   out.append(text.substr(run));
 }
 
-ImageSize blank_canvas(const std::vector<Area>& areas) {
+ImageSize blank_canvas(std::span<const Area> areas) {
   constexpr std::int64_t kMargin = 20;
   double width = 0;
   double height = 0;
@@ -361,10 +363,19 @@ bool write_picture(PageWriter& out, const PageContent& page,
   return true;
 }
 
-void write_areas(PageWriter& out, const PageContent& page) {
-  std::string text;
+void write_map_element(PageWriter& out, std::string_view map,
+                       const std::vector<std::size_t>& skipped) {
   out.write("<map name=\"areas\" id=\"areas\">\n");
-  for (const std::string_view line : page.lines) {
+  auto next_skipped = skipped.begin();
+  std::size_t number = 1;
+  std::size_t next = 0;
+  while (const std::optional<CutLine> cut = cut_line(map, next)) {
+    next = cut->next;
+    if (next_skipped != skipped.end() && *next_skipped == number++) {
+      ++next_skipped;
+      continue;
+    }
+    const std::string_view line = cut->line;
     if (line.size() + 1 <= PageWriter::kBufferBytes) {
       char* const to = out.reserve(line.size() + 1);
       std::memcpy(to, line.data(), line.size());
@@ -375,8 +386,13 @@ void write_areas(PageWriter& out, const PageContent& page) {
       out.write("\n");
     }
   }
+  out.write("</map>\n");
+}
+
+void write_summary(PageWriter& out, const PageContent& page) {
+  std::string text;
   out.write(
-      "</map>\n<div class=\"list\">\n<table>\n<thead><tr><th>line</th>"
+      "<div class=\"list\">\n<table>\n<thead><tr><th>line</th>"
       "<th>alt</th><th>link</th><th>rectangle</th><th>problems</th></tr>"
       "</thead>\n<tbody id=\"rows\"></tbody>\n</table>\n</div>\n</div>\n");
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,22 +68,26 @@ struct ProblemLine {
 // What the page shows; the views stay valid while it is written.
 struct PageContent {
   std::string_view map_name;            // as named on the command line
-  std::vector<std::string_view> lines;  // each area's map line, unchanged
   std::optional<PageImage> image;
   ImageSize size{0, 0};                 // of the image or the blank canvas
   std::vector<std::string> summary;     // the summary's count lines
   std::vector<ProblemLine> problems;    // in line order
 };
 
-// The page in two parts, so that the image can be copied in while the map
-// is still being checked: first the head and the picture (map_name, image
-// and size of `page` are used; a read refused while the image is copied in
-// gives false with `read_error` set), then the map's lines, the table and
-// the summary (the rest of `page`). The summary stands last in the page and
-// is shown first. Errors of writing are the writer's.
+// The page in three parts, so that the image can be copied in while the
+// map is read, and the map's lines while they are checked: first the head
+// and the picture (map_name, image and size of `page` are used; a read
+// refused while the image is copied in gives false with `read_error` set),
+// then the map element with the area lines of `map` (the lines of `map`
+// cut as cut_line cuts them, less those numbered in `skipped`, ascending,
+// each written unchanged with an LF), then the table and the summary (the
+// rest of `page`). The summary stands last in the page and is shown first.
+// Errors of writing are the writer's.
 [[nodiscard]] bool write_picture(PageWriter& out, const PageContent& page,
                                  int& read_error);
-void write_areas(PageWriter& out, const PageContent& page);
+void write_map_element(PageWriter& out, std::string_view map,
+                       const std::vector<std::size_t>& skipped);
+void write_summary(PageWriter& out, const PageContent& page);
 
 // The bytes of `text` for HTML text or a quoted attribute value: & < > "
 // and ' as references, and the control bytes other than tab, LF and CR, which
@@ -92,6 +97,6 @@ void append_html(std::string& out, std::string_view text);
 // The blank canvas for a map without an image: as large as the areas reach,
 // with a margin, at most kMaxCanvas pixels each way.
 constexpr std::int64_t kMaxCanvas = 16384;
-[[nodiscard]] ImageSize blank_canvas(const std::vector<Area>& areas);
+[[nodiscard]] ImageSize blank_canvas(std::span<const Area> areas);
 
 }  // namespace mapview
