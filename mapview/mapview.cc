@@ -329,7 +329,6 @@ void read_map(std::string_view bytes, MapContents& map,
 struct Target {
   std::string path;      // the page's path; symbolic links followed
   std::string temporary;  // the file written before the rename, or empty
-  bool replaces = false;  // a regular file stood at `path` when opened
   int fd = -1;
 };
 
@@ -350,7 +349,6 @@ std::optional<std::string> open_target(const std::string& name,
       if (target.fd < 0) return std::string(std::strerror(errno));
       return std::nullopt;
     }
-    target.replaces = true;
     // A link to a page is followed, so the rename replaces the page and
     // not the link.
     if (char* real = ::realpath(name.c_str(), nullptr)) {
@@ -372,22 +370,6 @@ std::optional<std::string> open_target(const std::string& name,
   return std::nullopt;
 }
 
-// Puts the written file in the page's place; an errno value when that
-// fails. A page that stands there is swapped with the written file and then
-// removed: a plain rename over it makes ext4 start writing the new page to
-// disk before the rename returns (as it does for every file replaced by a
-// rename), which took 3 to 4 ms of a run of 45.
-int replace_page(const Target& target) {
-  if (target.replaces &&
-      ::renameat2(AT_FDCWD, target.temporary.c_str(), AT_FDCWD,
-                  target.path.c_str(), RENAME_EXCHANGE) == 0) {
-    ::unlink(target.temporary.c_str());  // the page replaced
-    return 0;
-  }
-  return ::rename(target.temporary.c_str(), target.path.c_str()) == 0 ? 0
-                                                                      : errno;
-}
-
 // Closes the target and renames the written file into its place; an error
 // text when that fails, and then nothing of the page is left.
 std::optional<std::string> finish_target(Target& target, bool written,
@@ -405,7 +387,10 @@ std::optional<std::string> finish_target(Target& target, bool written,
     if (::fchmod(target.fd, 0666 & ~mask) != 0) error = errno;
   }
   if (::close(target.fd) != 0 && error == 0) error = errno;
-  if (written && error == 0) error = replace_page(target);
+  if (written && error == 0 &&
+      ::rename(target.temporary.c_str(), target.path.c_str()) != 0) {
+    error = errno;
+  }
   if (!written || error != 0) {
     ::unlink(target.temporary.c_str());
     if (error != 0) return std::string(std::strerror(error));
