@@ -67,6 +67,12 @@ struct ParsedNumber {
 
 // ---- Real arithmetic --------------------------------------------------------
 
+// A real in the intermediate format, exactly: where an expression on reals
+// begins.
+[[nodiscard]] inline Extended widen(Real value) {
+  return static_cast<Extended>(value);
+}
+
 // `value` rounded to nearest into a real. Fails with kOverflow when it lies
 // beyond the largest real or is not a number.
 [[nodiscard]] Real store_real(Extended value);

@@ -2,8 +2,6 @@
 
 #include <cstddef>
 
-#include "common/failure.h"
-
 namespace tovriga {
 
 using namespace common;
@@ -22,10 +20,6 @@ constexpr Extended kMeanAdvance = 0.75L;
 constexpr Whole kCentre = 1;
 constexpr Whole kRight = 2;
 constexpr Whole kMiddle = 4;
-
-Extended wide(Real value) {
-  return static_cast<Extended>(value);
-}
 
 // The characters of a label: its bytes less those from 128 to 191, so a
 // UTF-8 character counts once.
@@ -90,14 +84,14 @@ Rectangle rectangle_of(const TextGroups& text,
   // real first can move it onto the next whole number and give another
   // pixel.
   const auto column = [&](Real x) {
-    return floor_real(multiply(subtract(wide(x), wide(calibration.origin_x)),
-                               wide(calibration.scale_x)));
+    return floor_real(multiply(subtract(widen(x), widen(calibration.origin_x)),
+                               widen(calibration.scale_x)));
   };
   const auto row = [&](Real y) {
     return subtract(
-        wide(calibration.image_height),
-        floor_real(multiply(subtract(wide(y), wide(calibration.origin_y)),
-                            wide(calibration.scale_y))));
+        widen(calibration.image_height),
+        floor_real(multiply(subtract(widen(y), widen(calibration.origin_y)),
+                            widen(calibration.scale_y))));
   };
 
   // The label's two ends in drawing units. Used for this rectangle only:
@@ -108,8 +102,9 @@ Rectangle rectangle_of(const TextGroups& text,
       text.justification == kCentre || text.justification == kMiddle;
   if (text.own_second_x && text.second_x > text.first_x) {
     if (centred) {
-      end_x = store_real(add(wide(text.second_x),
-                             subtract(wide(text.second_x), wide(text.first_x))));
+      end_x =
+          store_real(add(widen(text.second_x),
+                         subtract(widen(text.second_x), widen(text.first_x))));
     }
   } else {
     // No second point of its own, or one that marks no end (written equal
@@ -117,10 +112,10 @@ Rectangle rectangle_of(const TextGroups& text,
     // is estimated and placed by the justification.
     const Extended length =
         multiply(multiply(multiply(kMeanAdvance, characters_of(text.label)),
-                          wide(text.text_height)),
-                 wide(text.width_factor));
+                          widen(text.text_height)),
+                 widen(text.width_factor));
     const Extended anchor =
-        wide(text.own_second_x ? text.second_x : text.first_x);
+        widen(text.own_second_x ? text.second_x : text.first_x);
     if (centred) {
       start_x = store_real(subtract(anchor, divide(length, 2)));
       end_x = store_real(add(anchor, divide(length, 2)));
@@ -128,14 +123,15 @@ Rectangle rectangle_of(const TextGroups& text,
       start_x = store_real(subtract(anchor, length));
       end_x = store_real(anchor);
     } else {
-      end_x = store_real(add(wide(text.first_x), length));
+      end_x = store_real(add(widen(text.first_x), length));
     }
   }
 
   Rectangle rectangle;
   rectangle.left = store_real(column(start_x));
   rectangle.right = store_real(add(column(end_x), 2));
-  const Real top_y = store_real(add(wide(text.first_y), wide(text.text_height)));
+  const Real top_y =
+      store_real(add(widen(text.first_y), widen(text.text_height)));
   rectangle.top = store_real(subtract(row(top_y), 2));
   rectangle.bottom = store_real(row(text.first_y));
   return rectangle;

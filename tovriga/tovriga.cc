@@ -1,10 +1,8 @@
 #include "tovriga/tovriga.h"
 
-#include <cstddef>
 #include <utility>
 
 #include "common/console.h"
-#include "common/failure.h"
 #include "common/files.h"
 #include "common/numbers.h"
 #include "common/prompts.h"
@@ -21,10 +19,6 @@ namespace {
 
 constexpr FileNumber kDrawing = 1;
 constexpr FileNumber kMap = 2;
-
-Extended wide(Real value) {
-  return static_cast<Extended>(value);
-}
 
 // The names of the two files, from the answers to the first two questions.
 struct Answers {
@@ -119,7 +113,7 @@ Fiducials find_fiducials(const Answers& answers) {
   scan_entities(
       "POINT",
       [&](Real code, TextView value) {
-        const Whole slot = to_whole(wide(found.count));
+        const Whole slot = to_whole(widen(found.count));
         if (slot > 10) return;
         if (code == 10) {
           found.x[slot] = store_real(parse_number(value));
@@ -127,7 +121,7 @@ Fiducials find_fiducials(const Answers& answers) {
           found.y[slot] = store_real(parse_number(value));
         }
       },
-      [&] { found.count = store_real(add(wide(found.count), 1)); });
+      [&] { found.count = store_real(add(widen(found.count), 1)); });
   close_all();
   return found;
 }
@@ -158,13 +152,13 @@ Calibration calibrate(Fiducials fiducials) {
   // Equal fiducial x (or y) divides by zero here, after all the questions;
   // 0 / 0 fails with "Overflow" instead.
   calibration.origin_x = fiducials.x[0];
-  calibration.scale_x = store_real(
-      divide(wide(image_width),
-             subtract(wide(fiducials.x[1]), wide(fiducials.x[0]))));
+  calibration.scale_x =
+      store_real(divide(widen(image_width), subtract(widen(fiducials.x[1]),
+                                                     widen(fiducials.x[0]))));
   calibration.origin_y = fiducials.y[0];
   calibration.scale_y = store_real(
-      divide(wide(calibration.image_height),
-             subtract(wide(fiducials.y[1]), wide(fiducials.y[0]))));
+      divide(widen(calibration.image_height),
+             subtract(widen(fiducials.y[1]), widen(fiducials.y[0]))));
   return calibration;
 }
 
@@ -235,7 +229,7 @@ class TextEntities {
     } else if (code == 41) {
       groups.width_factor = store_real(parse_number(value));
     } else if (code == 72) {
-      groups.justification = to_whole(wide(store_real(parse_number(value))));
+      groups.justification = to_whole(widen(store_real(parse_number(value))));
     }
   }
 
