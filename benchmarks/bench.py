@@ -89,6 +89,17 @@ def peak_rss(argv, folder, stdin_path, stdout_path, timeout):
         return int(rss.read().split()[-1]) * 1024
 
 
+def remove_file(path):
+    """Removes what an earlier run wrote at `path`, before a timed run: the
+    program and `cat` each write a new file, and neither time holds the
+    freeing of the old one's pages and blocks, nor the flush that the file
+    system starts on closing a file that was emptied by opening it."""
+    try:
+        os.remove(path)
+    except FileNotFoundError:
+        pass
+
+
 class Case:
     def __init__(self, name, program, folder, scale):
         self.name = name
@@ -110,6 +121,7 @@ class Case:
 
     def run_program(self, timeout):
         """(wall seconds, CPU seconds) of one run."""
+        remove_file(os.path.join(self.folder, self.info["output"]))
         seconds, cpu, status = run_once(self.argv, self.folder,
                                         self.stdin, self.stdout, timeout)
         if status != 0:
@@ -123,6 +135,7 @@ class Case:
 
     def run_floor(self, timeout):
         argv = ["cat"] + self.inputs
+        remove_file(os.path.join(self.folder, "copy"))
         seconds, _, status = run_once(argv, self.folder, os.devnull,
                                       os.path.join(self.folder, "copy"),
                                       timeout)
