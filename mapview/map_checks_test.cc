@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,46 @@ TEST(CheckAreas, SharedLinks) {
       area(80, 0, 90, 10, "b/b001.htm", "B001"),
   };
   EXPECT_EQ((Found{"0 4 2 2", "2 4 0 2", "4 4 0 2"}), found(areas, kImage));
+}
+
+// Enough areas for the links to fall into many buckets: every 97th area
+// takes the link of an area some way before it, every 1000th of the very
+// first, and the rest have links of their own; checked against a count of
+// each link.
+TEST(CheckAreas, SharedLinksAmongManyAreas) {
+  constexpr int kCount = 30000;
+  std::vector<std::string> links;
+  for (int i = 0; i < kCount; ++i) {
+    if (i > 0 && i % 1000 == 0) {
+      links.push_back(links[0]);
+    } else if (i % 97 == 96) {
+      links.push_back(links[static_cast<std::size_t>(i / 3)]);
+    } else {
+      links.push_back("b/bb" + std::to_string(i) + ".htm");
+    }
+  }
+  std::vector<Area> areas;
+  for (int i = 0; i < kCount; ++i) {
+    const double x = (i % 100) * 6;
+    const double y = (i / 100) * 4;
+    areas.push_back(area(x, y, x + 5, y + 3,
+                         links[static_cast<std::size_t>(i)].c_str(), ""));
+  }
+  std::map<std::string, std::vector<std::size_t>> with_link;
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    with_link[links[i]].push_back(i);
+  }
+  Found want;
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    const std::vector<std::size_t>& all = with_link[links[i]];
+    if (all.size() > 1) {
+      want.push_back(std::to_string(i) + " 4 " +
+                     std::to_string(all[0] == i ? all[1] : all[0]) + " " +
+                     std::to_string(all.size() - 1));
+    }
+  }
+  ASSERT_GT(want.size(), 300u);
+  EXPECT_EQ(want, found(areas, std::nullopt));
 }
 
 TEST(CheckAreas, Overlaps) {
