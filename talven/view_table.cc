@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "common/failure.h"
 #include "common/texts.h"
@@ -14,7 +15,7 @@ using namespace common;
 
 // Most name lines of the second pass have no entry, and their search ends
 // in tags_, small enough to stay in the cache, without touching offsets_ or
-// bytes_. An entry costs its name and 13 to 23 bytes more. Measured on the
+// the entries. An entry costs its name and 13 to 23 bytes more. Measured on the
 // benchmark's input in this table's place, absl::flat_hash_map made talven
 // 1.75 times as slow and took 101 bytes per base name, std::unordered_map
 // with a transparent look-up 3.7 times and 110 bytes, against 58 here.
@@ -80,11 +81,13 @@ void ViewTable::note_name(TextView name) {
   std::memcpy(note.base.data() + length - 5, name.data() + length - 4, 4);
   note.hash = hash_of(note.base);
   note.letter = letter;
-  pending_bytes_ += kEntryHead + note.base.size();
+  // Twice its size: an entry that does not fit in its block leaves fewer
+  // bytes than its own unused.
+  pending_bytes_ += 2 * (kEntryHead + note.base.size());
   // While the waiting notes fit in the table whatever they are, none of
   // them can fail later; else they are applied now, so that the one that
   // passes the limit fails in its own call.
-  if (bytes_.size() + pending_bytes_ > kMaxTableBytes) {
+  if (end_ + pending_bytes_ > kMaxTableBytes) {
     apply_pending_notes();
     return;
   }
@@ -105,12 +108,12 @@ void ViewTable::apply_oldest_note() {
   const PendingNote& note = pending_[pending_first_];
   pending_first_ = (pending_first_ + 1) % kPendingNotes;
   --pending_count_;
-  pending_bytes_ -= kEntryHead + note.base.size();
+  pending_bytes_ -= 2 * (kEntryHead + note.base.size());
   const std::size_t place = place_of(note.base, note.hash);
   if (tags_[place] == 0) {
     add_entry(place, note.base, note.hash, note.letter);
   } else {
-    char& kept = bytes_[offsets_[place]];
+    char& kept = *entry_at(offsets_[place]);
     if (note.letter > kept) kept = note.letter;
   }
 }
@@ -119,7 +122,7 @@ char ViewTable::view_digit(TextView name) {
   apply_pending_notes();
   const std::size_t place = place_of(name, hash_of(name));
   if (tags_[place] == 0) return '0';
-  return static_cast<char>(bytes_[offsets_[place]] - 'm' + '1');
+  return static_cast<char>(*entry_at(offsets_[place]) - 'm' + '1');
 }
 
 // Most searches of the second pass land far from the one before, and they
@@ -132,12 +135,16 @@ void ViewTable::prefetch(TextView name) const {
   __builtin_prefetch(&offsets_[home]);
 }
 
+char* ViewTable::entry_at(std::size_t offset) const {
+  return blocks_[offset / kBlockBytes].bytes.get() + offset % kBlockBytes;
+}
+
 TextView ViewTable::base_at(std::size_t offset) const {
+  const char* const entry = entry_at(offset);
   const std::size_t length =
-      static_cast<unsigned char>(bytes_[offset + 1]) |
-      static_cast<std::size_t>(static_cast<unsigned char>(bytes_[offset + 2]))
-          << 8;
-  return TextView(bytes_).substr(offset + kEntryHead, length);
+      static_cast<unsigned char>(entry[1]) |
+      static_cast<std::size_t>(static_cast<unsigned char>(entry[2])) << 8;
+  return TextView(entry + kEntryHead, length);
 }
 
 // Inlined into its callers, which search for every note and every digit:
@@ -167,33 +174,46 @@ std::size_t ViewTable::free_place(std::uint64_t hash) const {
 }
 
 // Adds the entry for `base` at the free place `place` that its search ended
-// in.
+// in. The entries stay where they are written: a single text, copied to a
+// larger one as it grew, faulted in every page of each copy, and its
+// copies and the zeroing of the places were the most of a run's page
+// faults.
 void ViewTable::add_entry(std::size_t place, TextView base, std::uint64_t hash,
                           char letter) {
-  const std::size_t offset = bytes_.size();
-  if (offset + kEntryHead + base.size() > kMaxTableBytes) {
-    fail(Failure::kOutOfStringSpace);
+  const std::size_t size = kEntryHead + base.size();
+  std::size_t offset = end_;
+  if (offset % kBlockBytes + size > kBlockBytes) {
+    offset = (offset / kBlockBytes + 1) * kBlockBytes;
+  }
+  if (offset + size > kMaxTableBytes) fail(Failure::kOutOfStringSpace);
+  if (offset / kBlockBytes == blocks_.size()) {
+    blocks_.push_back({std::make_unique_for_overwrite<char[]>(kBlockBytes), 0});
   }
   if (2 * (entries_ + 1) > tags_.size()) {
     const std::size_t places = 2 * tags_.size();
     tags_.assign(places, 0);
     offsets_.assign(places, 0);
-    for (std::size_t at = 0; at < offset;) {
-      const TextView old = base_at(at);
-      const std::uint64_t old_hash = hash_of(old);
-      const std::size_t old_place = free_place(old_hash);
-      tags_[old_place] = tag_of(old_hash);
-      offsets_[old_place] = static_cast<std::uint32_t>(at);
-      at += kEntryHead + old.size();
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+      for (std::size_t at = b * kBlockBytes; at < b * kBlockBytes + blocks_[b].used;) {
+        const TextView old = base_at(at);
+        const std::uint64_t old_hash = hash_of(old);
+        const std::size_t old_place = free_place(old_hash);
+        tags_[old_place] = tag_of(old_hash);
+        offsets_[old_place] = static_cast<std::uint32_t>(at);
+        at += kEntryHead + old.size();
+      }
     }
     place = free_place(hash);
   }
   tags_[place] = tag_of(hash);
   offsets_[place] = static_cast<std::uint32_t>(offset);
-  const char head[kEntryHead] = {letter, static_cast<char>(base.size() & 0xFF),
-                                 static_cast<char>(base.size() >> 8)};
-  bytes_.append(head, kEntryHead);
-  bytes_.append(base);
+  char* const entry = entry_at(offset);
+  entry[0] = letter;
+  entry[1] = static_cast<char>(base.size() & 0xFF);
+  entry[2] = static_cast<char>(base.size() >> 8);
+  std::memcpy(entry + kEntryHead, base.data(), base.size());
+  blocks_[offset / kBlockBytes].used = offset % kBlockBytes + size;
+  end_ = offset + size;
   ++entries_;
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/texts.h"
@@ -44,13 +45,23 @@ class ViewTable {
   void add_entry(std::size_t place, common::TextView base, std::uint64_t hash,
                  char letter);
   common::TextView base_at(std::size_t offset) const;
+  char* entry_at(std::size_t offset) const;
 
-  // Every entry packed one after the other: the letter, the base name's
-  // length in 2 bytes (low byte first) and the base name.
-  common::Text bytes_;
+  // Every entry packed one after the other in blocks that never move: the
+  // letter, the base name's length in 2 bytes (low byte first) and the
+  // base name. An entry that does not fit in what is left of a block
+  // begins the next one; its offset counts from the start of the first
+  // block, each block taken as kBlockBytes long.
+  static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    std::size_t used = 0;
+  };
+  std::vector<Block> blocks_;
+  std::size_t end_ = 0;  // the offset after the last entry
   // Open addressing over places, a power of two of them and at most half in
   // use: tags_ holds 0 for a free place, else 128 plus 7 bits of the name's
-  // hash, and offsets_ the offset of the entry in bytes_.
+  // hash, and offsets_ the offset of the entry.
   std::vector<std::uint8_t> tags_ = std::vector<std::uint8_t>(16, 0);
   std::vector<std::uint32_t> offsets_ = std::vector<std::uint32_t>(16, 0);
   std::size_t entries_ = 0;

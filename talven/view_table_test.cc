@@ -93,10 +93,14 @@ TEST(ViewTable, NameShorterThanFiveBytesFails) {
 
 TEST(ViewTable, GrowsPastAnyFixedSize) {
   // Enough base names, short and long, for many doublings of the table;
-  // each one's letter is kept through all of them.
+  // each one's letter is kept through all of them. Every 4999th name is
+  // some thousands of bytes long, so that the entries fill several blocks
+  // of memory and some do not fit in what is left of one.
   constexpr int kBases = 200000;
   const auto base = [](int i) {
     return "b" + std::to_string(i) + (i % 3 == 0 ? "_grave_row_17" : "") +
+           (i % 4999 == 0 ? Text(static_cast<std::size_t>(20000 + i / 10), 'x')
+                          : Text()) +
            ".jpg";
   };
   const auto with_letter = [](const Text& b, char letter) {
