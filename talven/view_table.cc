@@ -15,10 +15,11 @@ using namespace common;
 
 // Most name lines of the second pass have no entry, and their search ends
 // in tags_, small enough to stay in the cache, without touching offsets_ or
-// the entries. An entry costs its name and 13 to 23 bytes more. Measured on the
-// benchmark's input in this table's place, absl::flat_hash_map made talven
-// 1.75 times as slow and took 101 bytes per base name, std::unordered_map
-// with a transparent look-up 3.7 times and 110 bytes, against 58 here.
+// the entries. An entry costs its name and 13 to 23 bytes more. Measured on
+// the benchmark's input in this table's place, absl::flat_hash_map made
+// talven 1.75 times as slow and took 101 bytes per base name,
+// std::unordered_map with a transparent look-up 3.7 times and 110 bytes,
+// against 58 here (38 since the entries stay in blocks).
 
 namespace {
 
