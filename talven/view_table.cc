@@ -195,7 +195,8 @@ void ViewTable::add_entry(std::size_t place, TextView base, std::uint64_t hash,
     tags_.assign(places, 0);
     offsets_.assign(places, 0);
     for (std::size_t b = 0; b < blocks_.size(); ++b) {
-      for (std::size_t at = b * kBlockBytes; at < b * kBlockBytes + blocks_[b].used;) {
+      for (std::size_t at = b * kBlockBytes;
+           at < b * kBlockBytes + blocks_[b].used;) {
         const TextView old = base_at(at);
         const std::uint64_t old_hash = hash_of(old);
         const std::size_t old_place = free_place(old_hash);
