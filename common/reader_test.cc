@@ -34,43 +34,44 @@ struct LineRow {
 const Text kPad = "0123456789abcdefghijklmnopqrstuv";
 
 const LineRow kLineRows[] = {
-    {"CR LF ends lines",                 "abc\r\ndef\r\n",     {"abc", "def"}    },
-    {"CR alone ends a line",             "abc\rdef",           {"abc", "def"}    },
-    {"CR CR LF is an empty line",        "abc\r\r\n",          {"abc", ""}       },
-    {"after CR LF a lone LF stays",      "x\r\na\nb\n\nc\r\nd",
-     {"x", "a\nb\n\nc", "d"}                                                   },
-    {"CR alone first: LFs stay",         "x\ra\nb\r",         {"x", "a\nb"}     },
-    {"LF CR stays in the line",          "ab\n\r\ncd\r\n",     {"ab\n\r\ncd"}    },
-    {"LF at the start is kept",          "\n\r",               {"\n\r"}          },
-    {"NUL is dropped",                   "a\0b\0\r\n\0\0c"s,   {"ab", "c"}       },
-    {"NUL is no byte between LF and CR", "a\n\0\rb\r\n"s,      {"a\n\rb"}        },
-    {"CR NUL LF is one line end",        "a\r\0\nb"s,          {"a", "b"}        },
-    {"a line of NULs is empty",          "a\r\n\0"s,           {"a", ""}         },
-    {"byte 26 mid-file ends the data",   "ab\032cd\r\nef\r\n", {"ab"}            },
-    {"byte 26 after a line",             "ab\r\n\032cd",       {"ab"}            },
-    {"byte 26 after CR",                 "ab\r\032\n",         {"ab"}            },
-    {"byte 26 first",                    "\032ab",             {}                },
-    {"the empty file",                   "",                   {}                },
-    {"one line end",                     "\r\n",               {""}              },
-    {"blanks and tabs are kept",         " \t a \r\n",         {" \t a "}        },
+    {"CR LF ends lines",                 "abc\r\ndef\r\n",           {"abc", "def"}         },
+    {"CR alone ends a line",             "abc\rdef",                 {"abc", "def"}         },
+    {"CR CR LF is an empty line",        "abc\r\r\n",                {"abc", ""}            },
+    {"after CR LF a lone LF stays",
+     "x\r\na\nb\n\nc\r\nd",                                          {"x", "a\nb\n\nc", "d"}},
+    {"CR alone first: LFs stay",         "x\ra\nb\r",                {"x", "a\nb"}          },
+    {"LF CR stays in the line",          "ab\n\r\ncd\r\n",           {"ab\n\r\ncd"}         },
+    {"LF at the start is kept",          "\n\r",                     {"\n\r"}               },
+    {"NUL is dropped",                   "a\0b\0\r\n\0\0c"s,         {"ab", "c"}            },
+    {"NUL is no byte between LF and CR", "a\n\0\rb\r\n"s,            {"a\n\rb"}             },
+    {"CR NUL LF is one line end",        "a\r\0\nb"s,                {"a", "b"}             },
+    {"a line of NULs is empty",          "a\r\n\0"s,                 {"a", ""}              },
+    {"byte 26 mid-file ends the data",   "ab\032cd\r\nef\r\n",       {"ab"}                 },
+    {"byte 26 after a line",             "ab\r\n\032cd",             {"ab"}                 },
+    {"byte 26 after CR",                 "ab\r\032\n",               {"ab"}                 },
+    {"byte 26 first",                    "\032ab",                   {}                     },
+    {"the empty file",                   "",                         {}                     },
+    {"one line end",                     "\r\n",                     {""}                   },
+    {"blanks and tabs are kept",         " \t a \r\n",               {" \t a "}             },
     {"rules hold far into a line",
      kPad + "\n\r" + kPad + '\0' + kPad + "\r\n" + kPad,
-     {kPad + "\n\r" + kPad + kPad, kPad}                                         },
-    {"byte 26 far into a line",          kPad + "\032" + kPad, {kPad}            },
-    {"bytes 128 to 255 are kept",        "\xa3\xff\r\n",       {"\xa3\xff"}      },
-    // A first line end of LF alone: Linux line ends for the whole file.
-    {"LF alone first: every end counts", "a\nb\r\nc\rd\n",     {"a", "b", "c", "d"}},
-    {"Linux: LF LF is an empty line",    "a\n\nb",             {"a", "", "b"}    },
-    {"Linux: LF CR is two line ends",    "a\nb\n\rc",          {"a", "b", "", "c"}},
-    {"Linux: CR NUL LF is one line end", "a\nb\r\0\nc"s,       {"a", "b", "c"}   },
-    {"Linux: NULs after the first LF",   "a\n\0\0b\n"s,        {"a", "b"}        },
-    {"Linux: NULs after the last LF",    "a\n\0"s,             {"a", ""}         },
-    {"Linux: LF then byte 26",           "a\n\032b\r\n",       {"a"}             },
-    {"Linux: the first byte is an LF",   "\nab",                {"", "ab"}        },
+     {kPad + "\n\r" + kPad + kPad, kPad}                                                    },
+    {"byte 26 far into a line",          kPad + "\032" + kPad,       {kPad}                 },
+    {"bytes 128 to 255 are kept",        "\xa3\xff\r\n",             {"\xa3\xff"}           },
+ // A first line end of LF alone: Linux line ends for the whole file.
+    {"LF alone first: every end counts",
+     "a\nb\r\nc\rd\n",                                               {"a", "b", "c", "d"}   },
+    {"Linux: LF LF is an empty line",    "a\n\nb",                   {"a", "", "b"}         },
+    {"Linux: LF CR is two line ends",    "a\nb\n\rc",                {"a", "b", "", "c"}    },
+    {"Linux: CR NUL LF is one line end", "a\nb\r\0\nc"s,             {"a", "b", "c"}        },
+    {"Linux: NULs after the first LF",   "a\n\0\0b\n"s,              {"a", "b"}             },
+    {"Linux: NULs after the last LF",    "a\n\0"s,                   {"a", ""}              },
+    {"Linux: LF then byte 26",           "a\n\032b\r\n",             {"a"}                  },
+    {"Linux: the first byte is an LF",   "\nab",                     {"", "ab"}             },
     {"Linux: rules hold far into lines",
      kPad + "\n" + kPad + '\0' + kPad + "\r\n" + kPad + "\n" + kPad,
-     {kPad, kPad + kPad, kPad, kPad}                                             },
-    {"byte 26 before any line end",      "ab\032\ncd\n",        {"ab"}            },
+     {kPad, kPad + kPad, kPad, kPad}                                                        },
+    {"byte 26 before any line end",      "ab\032\ncd\n",             {"ab"}                 },
 };
 
 // Reads lines until at_end says none is left; then a read fails.
@@ -259,12 +260,13 @@ TEST_F(Files, BufferEdgeChangesNothing) {
   // last byte of one read from the file, the rest start the next one.
   const TextView kEdges[] = {"\r\n", "\n\r",  "\r\0\n"sv, "\n\0\r"sv, "\032",
                              " ,",   " \r\n", "1\r",      "\r\032"};
-  const TextView kLinuxEdges[] = {"\n", "\n\r", "\r\n", "\n\0\r"sv, " \n",
-                                  "1\n"};
+  const TextView kLinuxEdges[] = {"\n",       "\n\r", "\r\n",
+                                  "\n\0\r"sv, " \n",  "1\n"};
   const std::string path = folder_ / "edge.txt";
   for (const TextView line_end : {"\r\n"sv, "\n"sv}) {
-    for (const TextView edge : line_end == "\n" ? std::span<const TextView>(kLinuxEdges)
-                                                : std::span<const TextView>(kEdges)) {
+    for (const TextView edge : line_end == "\n"
+                                   ? std::span<const TextView>(kLinuxEdges)
+                                   : std::span<const TextView>(kEdges)) {
       const Text line = "abc 12,3" + Text(line_end);
       Text bytes;
       while (bytes.size() + line.size() < ByteReader::kBufferBytes - 1) {
@@ -292,13 +294,13 @@ TEST_F(Files, FirstLineEndAtTheBufferEdge) {
   // Only NULs, which are dropped, stand before the first line end, so it
   // lies at the end of the first read from the file, and what decides the
   // line ends (the byte after the first LF) comes with the next read.
-  const TextView kTails[] = {"\n\r\ncd\r\n",   "\n\0\0\rcd\n"sv, "\ncd\r\nef",
-                             "\n\0\0"sv,       "\n",               " \n\0\0\rc"sv,
-                             " \n\0cd\n"sv,    "\n\0\0\n\r"sv,    "\r\0\0\nx\n"sv};
+  const TextView kTails[] = {
+      "\n\r\ncd\r\n", "\n\0\0\rcd\n"sv, "\ncd\r\nef",   "\n\0\0"sv,     "\n",
+      " \n\0\0\rc"sv, " \n\0cd\n"sv,    "\n\0\0\n\r"sv, "\r\0\0\nx\n"sv};
   const std::string path = folder_ / "first.txt";
   for (const TextView tail : kTails) {
-    for (const std::size_t back : {std::size_t{1}, std::size_t{2},
-                                   std::size_t{4}}) {
+    for (const std::size_t back :
+         {std::size_t{1}, std::size_t{2}, std::size_t{4}}) {
       Text bytes = "7";
       bytes.append(ByteReader::kBufferBytes - back - 1, '\0');
       bytes.append(tail);

@@ -15,8 +15,8 @@
 
 namespace common {
 
-using Text = std::string;            // any bytes, NUL included
-using TextView = std::string_view;   // a text that is only looked at
+using Text = std::string;           // any bytes, NUL included
+using TextView = std::string_view;  // a text that is only looked at
 
 constexpr int kMaxTextBytes = 32767;
 
@@ -78,9 +78,9 @@ namespace texts_detail {
 
 // The eight bytes of `word` with those from kFirst to kLast, ASCII letters,
 // changed in case (bit 5, 0x20, flipped); every other byte, 128 to 255
-// included, unchanged. For each byte below 128, its low seven bits plus 128 - kFirst carry into
-// its top bit when it is kFirst or above, plus 127 - kLast when it is above
-// kLast, and neither sum reaches the next byte.
+// included, unchanged. For each byte below 128, its low seven bits plus 128 -
+// kFirst carry into its top bit when it is kFirst or above, plus 127 - kLast
+// when it is above kLast, and neither sum reaches the next byte.
 template <char kFirst, char kLast>
 constexpr std::uint64_t shift_case_of_word(std::uint64_t word) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;

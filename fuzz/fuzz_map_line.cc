@@ -85,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                      found[i].bottom, links[i], alts[i], i + 1});
   }
   for (const std::optional<mapview::ImageSize> image :
-       {std::optional<mapview::ImageSize>(), std::optional(
-                                                 mapview::ImageSize{600, 400})}) {
+       {std::optional<mapview::ImageSize>(),
+        std::optional(mapview::ImageSize{600, 400})}) {
     const mapview::CheckResult result = mapview::check_areas(areas, image);
     for (const mapview::Problem& p : result.problems) {
       FUZZ_CHECK(p.area < areas.size());

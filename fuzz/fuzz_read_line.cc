@@ -94,8 +94,8 @@ void compare_lines(std::string_view bytes) {
 // Group pairs: a field, then a line, as the drawing reader takes them.
 void read_pairs(std::string_view bytes) {
   common::ByteReader reader(bytes);
-  const bool lf_ends = LineModel::lf_ends_lines(
-      bytes.substr(0, bytes.find('\x1a')));
+  const bool lf_ends =
+      LineModel::lf_ends_lines(bytes.substr(0, bytes.find('\x1a')));
   std::string text;
   std::size_t reads = 0;
   try {

@@ -21,7 +21,8 @@ struct Source {
 int read_bytes(void* user, char* data, int size) {
   auto* source = static_cast<Source*>(user);
   for (;;) {
-    const ssize_t got = ::read(source->fd, data, static_cast<std::size_t>(size));
+    const ssize_t got =
+        ::read(source->fd, data, static_cast<std::size_t>(size));
     if (got >= 0) {
       if (got == 0) source->ended = true;
       return static_cast<int>(got);
@@ -47,8 +48,7 @@ int at_end(void* user) {
 
 }  // namespace
 
-std::optional<ImageInfo> read_image_info(int fd, std::string& why,
-                                         int& error) {
+std::optional<ImageInfo> read_image_info(int fd, std::string& why, int& error) {
   error = 0;
   unsigned char head[8] = {};
   ssize_t got = -1;
@@ -86,9 +86,8 @@ std::optional<ImageInfo> read_image_info(int fd, std::string& why,
   int width = 0;
   int height = 0;
   int components = 0;
-  const bool known =
-      stbi_info_from_callbacks(&callbacks, &source, &width, &height,
-                               &components) != 0;
+  const bool known = stbi_info_from_callbacks(&callbacks, &source, &width,
+                                              &height, &components) != 0;
   if (source.error != 0) {
     error = source.error;
     why = std::strerror(error);

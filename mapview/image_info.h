@@ -20,8 +20,7 @@ struct ImageInfo {
 // never decoded; the file is left positioned at its first byte. Nothing,
 // with `why` set, for any other file, a header that cannot be read, or a
 // read or seek refused (then `error` is its errno value, else 0).
-[[nodiscard]] std::optional<ImageInfo> read_image_info(int fd,
-                                                       std::string& why,
+[[nodiscard]] std::optional<ImageInfo> read_image_info(int fd, std::string& why,
                                                        int& error);
 
 // The media type for a data: URL: "image/png", "image/jpeg", "image/gif".

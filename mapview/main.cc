@@ -1,3 +1,5 @@
 #include "mapview/mapview.h"
 
-int main(int argc, char** argv) { return mapview::run(argc, argv); }
+int main(int argc, char** argv) {
+  return mapview::run(argc, argv);
+}

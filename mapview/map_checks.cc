@@ -93,7 +93,8 @@ class OverlapSearch {
     usable_.reserve(areas.size());
     // The typical size from a sample: a median of some thousands is as good
     // as one of all, and fresh memory is slow to come by.
-    const std::size_t sample_every = std::max<std::size_t>(1, areas.size() / 4096);
+    const std::size_t sample_every =
+        std::max<std::size_t>(1, areas.size() / 4096);
     std::vector<double> sizes;
     std::size_t usable_count = 0;
     Box reach{0, 0, 0, 0};
@@ -306,7 +307,8 @@ std::vector<Problem> problems_but_overlaps(std::span<const Area> areas,
     for (std::size_t i = 0; i < areas.size(); ++i) {
       hashes[i] = hash_of(areas[i].link);
     }
-    const int bucket_bits = static_cast<int>(std::bit_width(areas.size() / 256));
+    const int bucket_bits =
+        static_cast<int>(std::bit_width(areas.size() / 256));
     const std::size_t buckets = std::size_t{1} << bucket_bits;
     const auto bucket_of = [&](std::size_t i) {
       return bucket_bits == 0 ? 0 : hashes[i] >> (64 - bucket_bits);
@@ -334,8 +336,9 @@ std::vector<Problem> problems_but_overlaps(std::span<const Area> areas,
       for (std::size_t e = starts[b]; e < starts[b + 1]; ++e) {
         const std::size_t i = order[e];
         std::size_t slot = hashes[i] & (slots - 1);
-        while (table[slot] != kNone && (hashes[table[slot]] != hashes[i] ||
-                                        areas[table[slot]].link != areas[i].link)) {
+        while (table[slot] != kNone &&
+               (hashes[table[slot]] != hashes[i] ||
+                areas[table[slot]].link != areas[i].link)) {
           slot = (slot + 1) & (slots - 1);
         }
         if (table[slot] == kNone) table[slot] = i;
@@ -431,8 +434,9 @@ std::string describe_problem(const Problem& problem,
   switch (problem.kind) {
     case ProblemKind::kOutside:
     case ProblemKind::kPartlyOutside:
-      out = problem.kind == ProblemKind::kOutside ? "outside the image ("
-                                                  : "partly outside the image (";
+      out = problem.kind == ProblemKind::kOutside
+                ? "outside the image ("
+                : "partly outside the image (";
       if (image) add_size(out, *image);
       out += ")";
       break;

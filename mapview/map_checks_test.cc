@@ -37,19 +37,19 @@ TEST(CheckAreas, AgainstTheImage) {
     Area area;
     Found problems;
   } kRows[] = {
-      {area(0, 0, 600, 400, "a", "A"), {}},  // fills it exactly
-      {area(63, 358, 74, 366, "a", "A"), {}},
-      {area(-2, 10, 5, 20, "a", "A"), {"0 1 0 0"}},
-      {area(590, 390, 601, 400, "a", "A"), {"0 1 0 0"}},
-      {area(10, -1, 20, 8, "a", "A"), {"0 1 0 0"}},
-      {area(600, 10, 610, 20, "a", "A"), {"0 0 0 0"}},  // right of the edge
-      {area(-10, 10, 0, 20, "a", "A"), {"0 0 0 0"}},
-      {area(10, 1e7, 20, 1.2e7, "a", "A"), {"0 0 0 0"}},
-      {area(20, 10, 10, 20, "a", "A"), {"0 3 0 0"}},
-      {area(10, 20, 20, 10, "a", "A"), {"0 3 0 0"}},
-      {area(10, 10, 10, 20, "a", "A"), {"0 2 0 0"}},
-      {area(10, 10, 20, 10, "a", "A"), {"0 2 0 0"}},
-      {area(700, 10, 650, 20, "a", "A"), {"0 0 0 0", "0 3 0 0"}},
+      {area(0,   0,   600, 400,   "a", "A"), {}                    }, // fills it exactly
+      {area(63,  358, 74,  366,   "a", "A"), {}                    },
+      {area(-2,  10,  5,   20,    "a", "A"), {"0 1 0 0"}           },
+      {area(590, 390, 601, 400,   "a", "A"), {"0 1 0 0"}           },
+      {area(10,  -1,  20,  8,     "a", "A"), {"0 1 0 0"}           },
+      {area(600, 10,  610, 20,    "a", "A"), {"0 0 0 0"}           }, // right of the edge
+      {area(-10, 10,  0,   20,    "a", "A"), {"0 0 0 0"}           },
+      {area(10,  1e7, 20,  1.2e7, "a", "A"), {"0 0 0 0"}           },
+      {area(20,  10,  10,  20,    "a", "A"), {"0 3 0 0"}           },
+      {area(10,  20,  20,  10,    "a", "A"), {"0 3 0 0"}           },
+      {area(10,  10,  10,  20,    "a", "A"), {"0 2 0 0"}           },
+      {area(10,  10,  20,  10,    "a", "A"), {"0 2 0 0"}           },
+      {area(700, 10,  650, 20,    "a", "A"), {"0 0 0 0", "0 3 0 0"}},
   };
   for (const auto& r : kRows) {
     EXPECT_EQ(r.problems, found({r.area}, kImage))
@@ -119,34 +119,37 @@ TEST(CheckAreas, Overlaps) {
     std::vector<Area> areas;
     Found problems;
   } kRows[] = {
-      {"side by side", {area(0, 0, 10, 10, "a", "A"), area(10, 0, 20, 10, "b", "B")}, {}},
+      {"side by side",
+       {area(0, 0, 10, 10, "a", "A"), area(10, 0, 20, 10, "b", "B")},
+       {}                                          },
       {"one above the other",
-       {area(0, 0, 10, 10, "a", "A"), area(0, 10, 10, 20, "b", "B")}, {}},
+       {area(0, 0, 10, 10, "a", "A"), area(0, 10, 10, 20, "b", "B")},
+       {}                                          },
       {"one pixel shared",
        {area(0, 0, 10, 10, "a", "A"), area(9, 9, 20, 20, "b", "B")},
-       {"0 5 1 1", "1 5 0 1"}},
+       {"0 5 1 1", "1 5 0 1"}                      },
       {"one inside another",
        {area(0, 0, 100, 100, "a", "A"), area(40, 40, 50, 50, "b", "B")},
-       {"0 5 1 1", "1 5 0 1"}},
+       {"0 5 1 1", "1 5 0 1"}                      },
       {"a large one across small ones",
        {area(0, 0, 10, 10, "a", "A"), area(20, 0, 30, 10, "b", "B"),
         area(40, 0, 50, 10, "c", "C"), area(5, 5, 580, 390, "d", "D")},
        {"0 5 3 1", "1 5 3 1", "2 5 3 1", "3 5 0 3"}},
       {"an inverted one overlaps nothing",
        {area(0, 0, 10, 10, "a", "A"), area(8, 8, 2, 2, "b", "B")},
-       {"1 3 0 0"}},
+       {"1 3 0 0"}                                 },
       {"only within the image",
        {area(-20, 0, -5, 10, "a", "A"), area(-10, 0, 5, 10, "b", "B")},
-       {"0 0 0 0", "1 1 0 0"}},
+       {"0 0 0 0", "1 1 0 0"}                      },
   };
   for (const auto& r : kRows) {
     EXPECT_EQ(r.problems, found(r.areas, kImage)) << r.what;
   }
   // Without an image the whole rectangles count.
-  EXPECT_EQ((Found{"0 5 1 1", "1 5 0 1"}),
-            found({area(-20, 0, -5, 10, "a", "A"),
-                   area(-10, 0, 5, 10, "b", "B")},
-                  std::nullopt));
+  EXPECT_EQ(
+      (Found{"0 5 1 1", "1 5 0 1"}),
+      found({area(-20, 0, -5, 10, "a", "A"), area(-10, 0, 5, 10, "b", "B")},
+            std::nullopt));
 }
 
 TEST(CheckAreas, OverlapsInAGridOfManyAreas) {
@@ -186,15 +189,17 @@ TEST(DescribeProblem, Texts) {
     Problem problem;
     const char* text;
   } kRows[] = {
-      {{ProblemKind::kOutside, 0}, "outside the image (600 x 400)"},
-      {{ProblemKind::kPartlyOutside, 0}, "partly outside the image (600 x 400)"},
-      {{ProblemKind::kInverted, 0}, "inverted (right < left)"},
-      {{ProblemKind::kNoArea, 3}, "no area (right = left)"},
-      {{ProblemKind::kSharedLink, 0, 1, 1}, "same link b/b1.htm as line 2 (B1)"},
-      {{ProblemKind::kOverlap, 1, 2, 1}, "overlaps line 3 (B2)"},
-      {{ProblemKind::kOverlap, 1, 2, 3}, "overlaps line 3 (B2) and 2 others"},
+      {{ProblemKind::kOutside, 0},          "outside the image (600 x 400)"    },
+      {{ProblemKind::kPartlyOutside, 0},
+       "partly outside the image (600 x 400)"                                  },
+      {{ProblemKind::kInverted, 0},         "inverted (right < left)"          },
+      {{ProblemKind::kNoArea, 3},           "no area (right = left)"           },
+      {{ProblemKind::kSharedLink, 0, 1, 1},
+       "same link b/b1.htm as line 2 (B1)"                                     },
+      {{ProblemKind::kOverlap, 1, 2, 1},    "overlaps line 3 (B2)"             },
+      {{ProblemKind::kOverlap, 1, 2, 3},    "overlaps line 3 (B2) and 2 others"},
       {{ProblemKind::kSharedLink, 0, 1, 2},
-       "same link b/b1.htm as line 2 (B1) and 1 other"},
+       "same link b/b1.htm as line 2 (B1) and 1 other"                         },
   };
   for (const auto& r : kRows) {
     // Line numbers as in a map of just these areas.

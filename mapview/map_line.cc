@@ -69,7 +69,13 @@ std::optional<double> parse_coordinate(std::string_view text) {
 
 // What each byte asks of a value: kNever bytes stand in no value, kInLink
 // bytes in no link, and "&" and "%" must start a reference or an escape.
-enum : unsigned char { kPlain = 0, kNever = 1, kInLink = 2, kAmp = 4, kPercent = 8 };
+enum : unsigned char {
+  kPlain = 0,
+  kNever = 1,
+  kInLink = 2,
+  kAmp = 4,
+  kPercent = 8
+};
 
 constexpr auto kByteRules = [] {
   struct Table {
@@ -142,8 +148,8 @@ std::optional<AreaLine> parse_area_line(std::string_view line) {
 
   AreaLine area{};
   area.coords = rest.substr(0, href_at);
-  area.href = rest.substr(href_at + kHref.size(),
-                          alt_at - href_at - kHref.size());
+  area.href =
+      rest.substr(href_at + kHref.size(), alt_at - href_at - kHref.size());
   area.alt = rest.substr(alt_at + kAlt.size());
   if (!is_escaped_value(area.href, true) ||
       !is_escaped_value(area.alt, false)) {
@@ -155,7 +161,8 @@ std::optional<AreaLine> parse_area_line(std::string_view line) {
   for (int i = 0; i < 4; ++i) {
     const std::size_t comma = coords.find(',');
     if ((i < 3) != (comma != std::string_view::npos)) return std::nullopt;
-    const std::optional<double> value = parse_coordinate(coords.substr(0, comma));
+    const std::optional<double> value =
+        parse_coordinate(coords.substr(0, comma));
     if (!value) return std::nullopt;
     *values[i] = *value;
     coords = i < 3 ? coords.substr(comma + 1) : std::string_view();
@@ -168,7 +175,11 @@ std::string unescape_attribute(std::string_view value) {
     std::string_view reference;
     char byte;
   } kReferences[] = {
-      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}};
+      {"&amp;",  '&'},
+      {"&lt;",   '<'},
+      {"&gt;",   '>'},
+      {"&quot;", '"'}
+  };
   std::string out;
   out.reserve(value.size());
   std::size_t i = 0;

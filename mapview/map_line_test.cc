@@ -15,16 +15,16 @@ TEST(ParseAreaLine, AreaLinesAsTovrigaWritesThem) {
     const char* href;
     const char* alt;
   } kRows[] = {
-      {R"(<area coords="63,358,74,366" href="b/bb001.htm" alt="BB001">)", 63,
-       358, 74, 366, "b/bb001.htm", "BB001"},
-      {R"(<area coords="-2,-1,0,7" href="b/b012.htm" alt="B012">)", -2, -1, 0,
-       7, "b/b012.htm", "B012"},
-      {R"(<area coords="1E+07,-1.234568E+07,12,9.5E+07" href="x" alt="">)",
-       1e7, -12345680, 12, 9.5e7, "x", ""},
+      {R"(<area coords="63,358,74,366" href="b/bb001.htm" alt="BB001">)",                             63,
+       358,                                                                                                    74, 366,   "b/bb001.htm",                 "BB001"                  },
+      {R"(<area coords="-2,-1,0,7" href="b/b012.htm" alt="B012">)",                                   -2,  -1, 0,
+       7,                                                                                                                 "b/b012.htm",                  "B012"                   },
+      {R"(<area coords="1E+07,-1.234568E+07,12,9.5E+07" href="x" alt="">)",                           1e7,
+       -12345680,                                                                                              12, 9.5e7, "x",                           ""                       },
       {R"(<area coords="1,2,3,4" href="b/b&amp;%23%3F%25%5C%0D.htm" alt="A&amp;B &lt;&gt; &quot;">)",
-       1, 2, 3, 4, "b/b&amp;%23%3F%25%5C%0D.htm", "A&amp;B &lt;&gt; &quot;"},
-      {"<area coords=\"1,2,3,4\" href=\"b/\xa3.htm\" alt=\"\xa3\t\">", 1, 2, 3,
-       4, "b/\xa3.htm", "\xa3\t"},
+       1,                                                                                                  2,  3,  4,     "b/b&amp;%23%3F%25%5C%0D.htm", "A&amp;B &lt;&gt; &quot;"},
+      {"<area coords=\"1,2,3,4\" href=\"b/\xa3.htm\" alt=\"\xa3\t\">",                                1,   2,  3,
+       4,                                                                                                                 "b/\xa3.htm",                  "\xa3\t"                 },
   };
   for (const auto& r : kRows) {
     const std::optional<AreaLine> area = parse_area_line(r.line);
@@ -78,7 +78,8 @@ TEST(ParseAreaLine, OtherLinesAreNotAreas) {
     EXPECT_FALSE(parse_area_line(line)) << line;
   }
   using std::string_literals::operator""s;
-  EXPECT_FALSE(parse_area_line("<area coords=\"1,2,3,4\" href=\"b\" alt=\"B\0\">"s));
+  EXPECT_FALSE(
+      parse_area_line("<area coords=\"1,2,3,4\" href=\"b\" alt=\"B\0\">"s));
 }
 
 TEST(UnescapeAttribute, TheFourReferences) {
@@ -86,13 +87,13 @@ TEST(UnescapeAttribute, TheFourReferences) {
     const char* in;
     const char* out;
   } kRows[] = {
-      {"BB001", "BB001"},
-      {"A&amp;B", "A&B"},
-      {"&lt;&gt;&quot;&amp;", "<>\"&"},
-      {"&amp;lt;", "&lt;"},
-      {"b/%23%25.htm", "b/%23%25.htm"},
-      {"&", "&"},
-      {"a&b", "a&b"},
+      {"BB001",               "BB001"       },
+      {"A&amp;B",             "A&B"         },
+      {"&lt;&gt;&quot;&amp;", "<>\"&"       },
+      {"&amp;lt;",            "&lt;"        },
+      {"b/%23%25.htm",        "b/%23%25.htm"},
+      {"&",                   "&"           },
+      {"a&b",                 "a&b"         },
   };
   for (const auto& r : kRows) {
     EXPECT_EQ(r.out, unescape_attribute(r.in)) << r.in;
@@ -116,14 +117,14 @@ TEST(CutLine, CrLfAndLfEndLines) {
     const char* bytes;
     Lines lines;
   } kRows[] = {
-      {"", {}},
-      {"a\r\nb\r\n", {"a", "b"}},
-      {"a\nb\n", {"a", "b"}},
-      {"a\r\nb\nc", {"a", "b", "c"}},
-      {"\r\n\n", {"", ""}},
-      {"a\rb\r\n", {"a\rb"}},  // a CR alone is a byte of the line
-      {"a\r", {"a\r"}},
-      {"a\r\r\n", {"a\r"}},
+      {"",           {}             },
+      {"a\r\nb\r\n", {"a", "b"}     },
+      {"a\nb\n",     {"a", "b"}     },
+      {"a\r\nb\nc",  {"a", "b", "c"}},
+      {"\r\n\n",     {"", ""}       },
+      {"a\rb\r\n",   {"a\rb"}       }, // a CR alone is a byte of the line
+      {"a\r",        {"a\r"}        },
+      {"a\r\r\n",    {"a\r"}        },
   };
   for (const auto& r : kRows) {
     EXPECT_EQ(r.lines, lines_of(r.bytes)) << r.bytes;

@@ -44,7 +44,7 @@ constexpr int kFileFailed = 1;
 
 constexpr common::Option kOptions[] = {
     {"output", true, 'o'},
-    {"link-image", false},
+    {"link-image",        false},
 };
 
 constexpr common::ProgramUsage kUsage = {
@@ -155,7 +155,8 @@ class MapBytes {
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
       size_ = static_cast<std::size_t>(info.st_size);
-      void* const at = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      void* const at =
+          ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
       if (at != MAP_FAILED) {
         mapped_ = at;
         return true;
@@ -327,7 +328,7 @@ void read_map(std::string_view bytes, MapContents& map,
 // (/dev/null, a terminal) written in place, or a regular file written
 // beside its place and renamed over it.
 struct Target {
-  std::string path;      // the page's path; symbolic links followed
+  std::string path;       // the page's path; symbolic links followed
   std::string temporary;  // the file written before the rename, or empty
   int fd = -1;
 };
@@ -412,10 +413,9 @@ std::string relative_link(const std::string& image, const std::string& page) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (const char c : relative.generic_string()) {
     const auto byte = static_cast<unsigned char>(c);
-    const bool plain = (byte >= 'a' && byte <= 'z') ||
-                       (byte >= 'A' && byte <= 'Z') ||
-                       (byte >= '0' && byte <= '9') ||
-                       std::strchr("-._~/", c) != nullptr;
+    const bool plain =
+        (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+        (byte >= '0' && byte <= '9') || std::strchr("-._~/", c) != nullptr;
     if (plain && byte != 0) {
       link += c;
     } else {
@@ -550,20 +550,19 @@ int run(int argc, char** argv) {
               count_text(map.skipped.size(), "line skipped", "lines skipped");
     page.summary = {first, second};
     if (checks.overlaps_cut_short) {
-      page.summary.push_back(
-          "the overlap check stopped after " +
-          std::to_string(kMaxOverlapComparisons) +
-          " comparisons: overlaps may be missing");
+      page.summary.push_back("the overlap check stopped after " +
+                             std::to_string(kMaxOverlapComparisons) +
+                             " comparisons: overlaps may be missing");
     }
     if (checks.problems.empty() && map.skipped.empty()) {
       page.summary.push_back("no problems found");
     }
     for (const Problem& p : checks.problems) {
       const Area& a = areas[p.area];
-      page.problems.push_back(
-          {map_shown + ":" + std::to_string(a.line) + ": " + std::string(a.alt) +
-               ": ",
-           describe_problem(p, areas, image_size), p.area, a.line});
+      page.problems.push_back({map_shown + ":" + std::to_string(a.line) + ": " +
+                                   std::string(a.alt) + ": ",
+                               describe_problem(p, areas, image_size), p.area,
+                               a.line});
     }
     for (const std::size_t line : map.skipped) {
       page.problems.push_back({map_shown + ":" + std::to_string(line) + ": ",
@@ -627,7 +626,8 @@ int run(int argc, char** argv) {
   close_image();
   if (read_error != 0) {
     (void)finish_target(target, false, 0);
-    return file_error("cannot read ", *options.image, std::strerror(read_error));
+    return file_error("cannot read ", *options.image,
+                      std::strerror(read_error));
   }
   if (const std::optional<std::string> why =
           finish_target(target, written, error)) {

@@ -309,8 +309,7 @@ ImageSize blank_canvas(std::span<const Area> areas) {
           std::max<std::int64_t>(fit(height), 100)};
 }
 
-bool write_picture(PageWriter& out, const PageContent& page,
-                   int& read_error) {
+bool write_picture(PageWriter& out, const PageContent& page, int& read_error) {
   const ImageSize size = page.size;
   std::string text;
   out.write(kHead);

@@ -49,9 +49,9 @@ class PageWriter {
 // Where the page's picture comes from.
 struct PageImage {
   ImageInfo info;
-  int fd = -1;            // read for the data: URL when `link` is empty
-  std::string link;       // a URL relative to the page, for --link-image
-  std::string name;       // the image file as named on the command line
+  int fd = -1;       // read for the data: URL when `link` is empty
+  std::string link;  // a URL relative to the page, for --link-image
+  std::string name;  // the image file as named on the command line
 };
 
 // One line of the problems found: "mapb.txt:12: B012: " and "partly
@@ -67,11 +67,11 @@ struct ProblemLine {
 
 // What the page shows; the views stay valid while it is written.
 struct PageContent {
-  std::string_view map_name;            // as named on the command line
+  std::string_view map_name;  // as named on the command line
   std::optional<PageImage> image;
-  ImageSize size{0, 0};                 // of the image or the blank canvas
-  std::vector<std::string> summary;     // the summary's count lines
-  std::vector<ProblemLine> problems;    // in line order
+  ImageSize size{0, 0};               // of the image or the blank canvas
+  std::vector<std::string> summary;   // the summary's count lines
+  std::vector<ProblemLine> problems;  // in line order
 };
 
 // The page in three parts, so that the image can be copied in while the

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the normal build, the same tests
+# Checks that the C++ sources keep the repository's format, then builds
+# everything and runs every test: the normal build, the same tests
 # built with AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz
 # target for a few seconds (FUZZ_SECONDS, default 5).
 # Usage: bash scripts/test.sh
@@ -9,6 +10,9 @@ bash scripts/install-deps.sh
 
 jobs=$(nproc)
 step() { printf '\n=== %s\n' "$*"; }
+
+step "format of the C++ sources (.clang-format)"
+git ls-files -z '*.cc' '*.h' | xargs -0 clang-format --dry-run -Werror
 
 step "normal build and tests"
 cmake -S . -B build/default -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \

@@ -78,8 +78,7 @@ void append_attribute(Text& out, TextView value, bool is_link) {
 
 }  // namespace
 
-Rectangle rectangle_of(const TextGroups& text,
-                       const Calibration& calibration) {
+Rectangle rectangle_of(const TextGroups& text, const Calibration& calibration) {
   // The floors take the products at full precision: rounding a product to a
   // real first can move it onto the next whole number and give another
   // pixel.

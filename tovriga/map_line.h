@@ -31,12 +31,12 @@ struct Calibration {
 // 40), and the three facts that belong to this entity alone.
 struct TextGroups {
   common::Text label;
-  common::Real first_x = 0;      // code 10, the insertion point
-  common::Real second_x = 0;     // code 11, the second alignment point
-  common::Real first_y = 0;      // code 20, the baseline
-  common::Real text_height = 0;  // code 40
-  bool own_second_x = false;     // the entity has a code-11 group of its own
-  common::Real width_factor = 1;  // its code 41, or 1
+  common::Real first_x = 0;         // code 10, the insertion point
+  common::Real second_x = 0;        // code 11, the second alignment point
+  common::Real first_y = 0;         // code 20, the baseline
+  common::Real text_height = 0;     // code 40
+  bool own_second_x = false;        // the entity has a code-11 group of its own
+  common::Real width_factor = 1;    // its code 41, or 1
   common::Whole justification = 0;  // its code 72, or 0 (left)
 };
 
@@ -79,8 +79,9 @@ struct GraveNumber {
 // references, in href also the bytes 0 to 31, 127, # % ? and \ as %XX.
 // Fails with kIllegalFunctionCall for `digits` below 0 or texts beyond
 // 32767 bytes.
-[[nodiscard]] std::optional<common::Text> map_line(
-    common::TextView label, const Rectangle& rectangle, common::TextView area,
-    common::Whole digits);
+[[nodiscard]] std::optional<common::Text> map_line(common::TextView label,
+                                                   const Rectangle& rectangle,
+                                                   common::TextView area,
+                                                   common::Whole digits);
 
 }  // namespace tovriga

@@ -42,10 +42,11 @@ TEST(RectangleOf, EachJustification) {
       {"right, code 11 equal to 10",     20, 20, true,  2, 1, "B12A", 25, 102},
       {"right without code 11",          20, 0,  false, 2, 1, "B12A", 25, 102},
       {"a width factor",                 2,  0,  false, 0, 2, "B12A", 10, 162},
-      {"UTF-8 counts characters",        2,  0,  false, 0, 1, "B\xc3\xb8" "12",
-       10, 87},
-      // A second x carried over from an earlier entity is no end of this
-      // label's: the estimate holds.
+      {"UTF-8 counts characters",        2,  0,  false, 0, 1,
+       "B\xc3\xb8"
+       "12",                                                          10, 87 },
+ // A second x carried over from an earlier entity is no end of this
+  // label's: the estimate holds.
       {"carried second x",               2,  50, false, 0, 1, "B12A", 10, 87 },
   };
   for (const auto& r : kRows) {
@@ -83,8 +84,9 @@ TEST(RectangleOf, ValuesBeyondARealOverflow) {
   text.label = "B12A";
   text.first_x = 3e38F;
   text.text_height = 3e38F;
-  EXPECT_EQ(Failure::kOverflow,
-            common::failure_of([&] { (void)rectangle_of(text, kCalibration); }));
+  EXPECT_EQ(Failure::kOverflow, common::failure_of([&] {
+              (void)rectangle_of(text, kCalibration);
+            }));
 }
 
 TEST(FindGraveNumber, FirstNumberAboveZero) {
@@ -97,7 +99,7 @@ TEST(FindGraveNumber, FirstNumberAboveZero) {
       {"A-3",                   GraveNumber{3, 3}  },
       {"12.7",                  GraveNumber{13, 1} },
       {"B12 NORTH",             GraveNumber{12, 2} },
-      // Blanks before the number belong to the position they start at.
+ // Blanks before the number belong to the position they start at.
       {"ROTOSYSTEM P.O. 50X90", GraveNumber{50, 16}},
       {"ROW  7",                GraveNumber{7, 4}  },
       {"ROAD",                  std::nullopt       },
@@ -140,20 +142,20 @@ TEST(MapLine, IdentifierLinkAndAlt) {
     short digits;
     const char* rest;  // after the coords; nullptr for no line
   } kRows[] = {
-      {"B12A",    3,  "href=\"b/bb012a.htm\" alt=\"BB012A\">"      },
-      {"12",      3,  "href=\"b/b012.htm\" alt=\"B012\">"          },
-      {"A-3",     3,  "href=\"b/ba-003.htm\" alt=\"BA-003\">"      },
-      {"12.7",    3,  "href=\"b/b013.htm\" alt=\"B013\">"          },
-      {"B12 NORTH", 3, "href=\"b/bb012h.htm\" alt=\"BB012H\">"     },
-      {"1234",    3,  "href=\"b/b234.htm\" alt=\"B234\">"          },
-      {"B12A",    0,  "href=\"b/bba.htm\" alt=\"BBA\">"            },
-      {"5",       12, "href=\"b/b000000005.htm\" alt=\"B000000005\">"},
-      {"12{",     3,  "href=\"b/b012{.htm\" alt=\"B012{\">"        },
-      {"12_",     3,  "href=\"b/b012.htm\" alt=\"B012\">"          },
-      {"A&B 3",   3,  "href=\"b/ba&amp;b003.htm\" alt=\"BA&amp;B003\">"},
-      {"\"#4",    3,  "href=\"b/b&quot;%23004.htm\" alt=\"B&quot;#004\">"},
-      {"ROAD",    3,  nullptr                                      },
-      {"",        3,  nullptr                                      },
+      {"B12A",      3,  "href=\"b/bb012a.htm\" alt=\"BB012A\">"            },
+      {"12",        3,  "href=\"b/b012.htm\" alt=\"B012\">"                },
+      {"A-3",       3,  "href=\"b/ba-003.htm\" alt=\"BA-003\">"            },
+      {"12.7",      3,  "href=\"b/b013.htm\" alt=\"B013\">"                },
+      {"B12 NORTH", 3,  "href=\"b/bb012h.htm\" alt=\"BB012H\">"            },
+      {"1234",      3,  "href=\"b/b234.htm\" alt=\"B234\">"                },
+      {"B12A",      0,  "href=\"b/bba.htm\" alt=\"BBA\">"                  },
+      {"5",         12, "href=\"b/b000000005.htm\" alt=\"B000000005\">"    },
+      {"12{",       3,  "href=\"b/b012{.htm\" alt=\"B012{\">"              },
+      {"12_",       3,  "href=\"b/b012.htm\" alt=\"B012\">"                },
+      {"A&B 3",     3,  "href=\"b/ba&amp;b003.htm\" alt=\"BA&amp;B003\">"  },
+      {"\"#4",      3,  "href=\"b/b&quot;%23004.htm\" alt=\"B&quot;#004\">"},
+      {"ROAD",      3,  nullptr                                            },
+      {"",          3,  nullptr                                            },
   };
   for (const auto& r : kRows) {
     const std::optional<Text> got = map_line(r.label, kRect, "b", r.digits);

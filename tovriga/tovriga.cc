@@ -140,8 +140,10 @@ Calibration calibrate(Fiducials fiducials) {
     end_program(1);
   }
   // Each axis is ordered on its own, so either diagonal will do.
-  if (fiducials.x[0] > fiducials.x[1]) std::swap(fiducials.x[0], fiducials.x[1]);
-  if (fiducials.y[0] > fiducials.y[1]) std::swap(fiducials.y[0], fiducials.y[1]);
+  if (fiducials.x[0] > fiducials.x[1])
+    std::swap(fiducials.x[0], fiducials.x[1]);
+  if (fiducials.y[0] > fiducials.y[1])
+    std::swap(fiducials.y[0], fiducials.y[1]);
   print_line("Located Fiducals");
   print_line("");
   Calibration calibration;
