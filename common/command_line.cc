@@ -6,6 +6,7 @@
 #include "common/console.h"
 #include "common/terminal.h"
 #include "common/version.h"
+#include "common/writer.h"
 
 namespace common {
 namespace {
@@ -183,7 +184,7 @@ std::optional<int> answer_command_line(const CommandLine& line,
       return std::nullopt;
     case Request::kHelp: {
       const std::string text = usage_line(usage) + std::string(usage.help);
-      return terminal::write_all(kOutput, text) ? 0 : 1;
+      return write_all(kOutput, text) ? 0 : 1;
     }
     case Request::kVersion: {
       std::string text(usage.name);
@@ -192,7 +193,7 @@ std::optional<int> answer_command_line(const CommandLine& line,
       text += ") ";
       text += kProjectVersion;
       text += '\n';
-      return terminal::write_all(kOutput, text) ? 0 : 1;
+      return write_all(kOutput, text) ? 0 : 1;
     }
     case Request::kUsageError:
       break;
@@ -207,7 +208,7 @@ int refuse_command_line(const ProgramUsage& usage, std::string_view error) {
   text += error;
   text += '\n';
   text += usage_line(usage);
-  (void)terminal::write_all(kErrors, text);
+  (void)write_all(kErrors, text);
   return 2;
 }
 

@@ -8,6 +8,7 @@
 #include "common/files.h"
 #include "common/terminal.h"
 #include "common/texts.h"
+#include "common/writer.h"
 
 namespace common {
 namespace {
@@ -214,7 +215,7 @@ void flush_console() {
   c.screen.flush();
   c.tty.flush();
   if (!c.redirected_bytes.empty()) {
-    write_all(c.output_fd, c.redirected_bytes);
+    (void)write_all(c.output_fd, c.redirected_bytes);
     c.redirected_bytes.clear();
   }
 }

@@ -24,6 +24,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "common/writer.h"
+
 namespace common::terminal {
 namespace {
 
@@ -143,16 +145,6 @@ void note_scroll_region(int slot, int fd) {
   g_region_fd[slot] = fd;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;  // a closed pipe, a full disk: the rest is lost
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 long read_some(int fd, char* buffer, std::size_t size) {
   for (;;) {
     const ssize_t n = ::read(fd, buffer, size);
@@ -263,7 +255,7 @@ void Screen::clear() {
 }
 
 void Screen::flush() {
-  if (fd_ >= 0 && !pending_.empty()) write_all(fd_, pending_);
+  if (fd_ >= 0) (void)write_all(fd_, pending_);
   pending_.clear();
 }
 

@@ -50,10 +50,6 @@ void remove_signal_handlers();
 // and `fd` -1 when the region was reset.
 void note_scroll_region(int slot, int fd);
 
-// Writes every byte, retrying after signals; a write that fails is dropped,
-// and then the result is false.
-bool write_all(int fd, std::string_view bytes);
-
 // One read(2) of at most `size` bytes, retried after signals: the count, 0 at
 // the end of the input, -1 after an error.
 long read_some(int fd, char* buffer, std::size_t size);

@@ -12,27 +12,15 @@
 
 namespace common {
 
-namespace {
-
-// Writes all of [data, data + size); false when the file system takes
-// fewer bytes (a short write is retried with the rest, so only a real
-// refusal or a write that takes nothing counts).
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size != 0) {
-    const ssize_t put = ::write(fd, data, size);
-    if (put > 0) {
-      data += put;
-      size -= static_cast<std::size_t>(put);
-    } else if (put < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return false;
-    }
+bool write_all(int fd, TextView bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
   }
   return true;
 }
-
-}  // namespace
 
 ByteWriter::ByteWriter(int fd)
     : fd_(fd), held_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {}
@@ -40,14 +28,14 @@ ByteWriter::ByteWriter(int fd)
 bool ByteWriter::flush() {
   const std::size_t size = held_bytes_;
   held_bytes_ = 0;
-  return size == 0 || write_all(fd_, held_.get(), size);
+  return write_all(fd_, TextView(held_.get(), size));
 }
 
 // `text` does not fit beside the held bytes.
 void ByteWriter::put_slowly(TextView text) {
   if (!flush()) fail(Failure::kDiskFull);
   if (text.size() >= kBufferBytes) {
-    if (!write_all(fd_, text.data(), text.size())) fail(Failure::kDiskFull);
+    if (!write_all(fd_, text)) fail(Failure::kDiskFull);
     return;
   }
   std::memcpy(held_.get(), text.data(), text.size());

@@ -14,6 +14,12 @@
 
 namespace common {
 
+// Writes all of `bytes` to the descriptor `fd`, retrying a short write with
+// the rest and a write interrupted by a signal. False when the host takes
+// fewer bytes (a full disk, a closed pipe, a write that takes nothing); the
+// rest is then lost. Every write of the project's programs goes through it.
+[[nodiscard]] bool write_all(int fd, TextView bytes);
+
 class ByteWriter {
  public:
   // Bytes held back before they are written out.

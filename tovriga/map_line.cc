@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "common/html.h"
+
 namespace tovriga {
 
 using namespace common;
@@ -39,41 +41,25 @@ void append_coordinate(Text& out, Real value) {
   out.append(text, value < 0 ? 0 : 1);
 }
 
-// An attribute value with & < > and the double quote written as
-// references; in a link also the bytes that would change which page it
-// names (0 to 31, 127, # % ? \) written as % and two hexadecimal digits.
-// Every other byte, 128 to 255 included, stays as it is. Appended to `out`
-// in runs between the bytes written otherwise: a byte at a time cost more
-// than the rest of the line.
-void append_attribute(Text& out, TextView value, bool is_link) {
+// A link with the bytes that would change which page it names (0 to 31,
+// 127, # % ? \) written as % and two hexadecimal digits; every other byte,
+// 128 to 255 included, stays as it is.
+Text percent_encoded(TextView link) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::size_t run = 0;  // where the bytes not yet appended begin
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(value[i]);
-    const char* reference = nullptr;
-    if (byte == '&') {
-      reference = "&amp;";
-    } else if (byte == '<') {
-      reference = "&lt;";
-    } else if (byte == '>') {
-      reference = "&gt;";
-    } else if (byte == '"') {
-      reference = "&quot;";
-    } else if (!(is_link && (byte < 32 || byte == 127 || byte == '#' ||
-                             byte == '%' || byte == '?' || byte == '\\'))) {
-      continue;
-    }
-    out.append(value.substr(run, i - run));
-    run = i + 1;
-    if (reference != nullptr) {
-      out += reference;
-    } else {
+  Text out;
+  out.reserve(link.size());
+  for (const char c : link) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127 || byte == '#' || byte == '%' || byte == '?' ||
+        byte == '\\') {
       out += '%';
       out += kHex[byte >> 4];
       out += kHex[byte & 15];
+    } else {
+      out += c;
     }
   }
-  out.append(value.substr(run));
+  return out;
 }
 
 }  // namespace
@@ -202,9 +188,9 @@ std::optional<Text> map_line(TextView label, const Rectangle& rectangle,
   line += ',';
   append_coordinate(line, rectangle.bottom);
   line += "\" href=\"";
-  append_attribute(line, link, true);
+  append_escaped_html(line, percent_encoded(link));
   line += "\" alt=\"";
-  append_attribute(line, alt_text, false);
+  append_escaped_html(line, alt_text);
   line += "\">";
   return line;
 }

@@ -1,0 +1,61 @@
+#include "common/html.h"
+
+#include <cstddef>
+
+namespace common {
+namespace {
+
+bool is_control(unsigned char byte) {
+  return byte < 32 || byte == 127;
+}
+
+// The decimal reference of a byte: "&#" and its digits, then ";".
+void append_numbered(Text& out, unsigned char byte) {
+  out += "&#";
+  if (byte >= 100) out += static_cast<char>('0' + byte / 100);
+  if (byte >= 10) out += static_cast<char>('0' + byte / 10 % 10);
+  out += static_cast<char>('0' + byte % 10);
+  out += ';';
+}
+
+}  // namespace
+
+void append_escaped_html(Text& out, TextView text, ControlBytes controls) {
+  // The bytes that need no reference are appended in runs.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const char* reference = nullptr;
+    if (byte == '&') {
+      reference = "&amp;";
+    } else if (byte == '<') {
+      reference = "&lt;";
+    } else if (byte == '>') {
+      reference = "&gt;";
+    } else if (byte == '"') {
+      reference = "&quot;";
+    } else if (!is_control(byte) || controls == ControlBytes::kKept ||
+               (controls == ControlBytes::kReplaced &&
+                (byte == '\t' || byte == '\n' || byte == '\r'))) {
+      continue;
+    }
+    out.append(text.substr(run, i - run));
+    run = i + 1;
+    if (reference != nullptr) {
+      out += reference;
+    } else if (controls == ControlBytes::kNumbered && byte != 0) {
+      append_numbered(out, byte);
+    } else {
+      out += "&#xFFFD;";
+    }
+  }
+  out.append(text.substr(run));
+}
+
+Text escaped_html(TextView text, ControlBytes controls) {
+  Text out;
+  append_escaped_html(out, text, controls);
+  return out;
+}
+
+}  // namespace common
