@@ -1,5 +1,8 @@
 #include "tovriga/tovriga.h"
 
+#include <cstddef>
+#include <map>
+#include <optional>
 #include <utility>
 
 #include "common/console.h"
@@ -181,7 +184,8 @@ class TextEntities {
     } else if (code == 8) {
       layer_ = lower_case(value);
     } else if (code == 1 || code == 10 || code == 11 || code == 20 ||
-               code == 40 || code == 41 || code == 72) {
+               code == 21 || code == 40 || code == 41 || code == 72 ||
+               code == 73) {
       // Kept until the layer is known: an entity on another layer is
       // passed over whole, its values neither parsed nor carried over.
       held_.emplace_back(code, Text(value));
@@ -209,13 +213,18 @@ class TextEntities {
   // After the entity's line: what was its own is gone.
   void next_entity() {
     groups.own_second_x = false;
+    groups.second_y.reset();
     groups.width_factor = 1;
     groups.justification = 0;
+    groups.vertical = 0;
   }
 
   TextGroups groups;
 
  private:
+  // A bad value of codes 1, 10, 11, 20 and 40 ends the run as the parse
+  // fails. Codes 21, 41, 72 and 73 serve the rectangle alone: a value that
+  // is no valid number is passed over as if the group were missing.
   void apply(Real code, TextView value) {
     if (code == 1) {
       groups.label = value;
@@ -228,11 +237,29 @@ class TextEntities {
       groups.first_y = store_real(parse_number(value));
     } else if (code == 40) {
       groups.text_height = store_real(parse_number(value));
+    } else if (code == 21) {
+      if (const auto y = parse_real_if_valid(value)) groups.second_y = y;
     } else if (code == 41) {
-      groups.width_factor = store_real(parse_number(value));
+      if (const auto factor = parse_real_if_valid(value)) {
+        groups.width_factor = *factor;
+      }
     } else if (code == 72) {
-      groups.justification = to_whole(widen(store_real(parse_number(value))));
+      if (const auto layout = layout_code(value, 5)) {
+        groups.justification = *layout;
+      }
+    } else if (code == 73) {
+      if (const auto layout = layout_code(value, 3)) groups.vertical = *layout;
     }
+  }
+
+  // A layout code's whole number, 0 outside 0 to `highest`; nullopt for a
+  // value that is no valid whole number.
+  static std::optional<Whole> layout_code(TextView value, Whole highest) {
+    const std::optional<Real> real = parse_real_if_valid(value);
+    if (!real) return std::nullopt;
+    const std::optional<Whole> layout = whole_if_valid(widen(*real));
+    if (!layout) return std::nullopt;
+    return *layout >= 0 && *layout <= highest ? *layout : 0;
   }
 
   std::vector<Text> layers_;  // lower-cased

@@ -3,8 +3,9 @@ identifier, link and alt text, and the calibration they rest on."""
 
 import unittest
 
-from drawings import (EXAMPLE_LINE, FIDUCIALS, Case, answers, drawing,
-                      point, read_area, run, text, transcript)
+from drawings import (EXAMPLE_LINE, FIDUCIALS, LESS, Case, answers, drawing,
+                      map_lines, opening, pairs, point, read_area, run, text,
+                      transcript)
 
 
 def line(href, alt, coords=b"10,268,32,280"):
@@ -123,6 +124,62 @@ class Labels(Case):
         done = run(drawing(FIDUCIALS, text("B12A"), text("100701")))
         self.assertFailed(done, b"Overflow", transcript())
         self.assertEqual(EXAMPLE_LINE, done.files["mapb.txt"])
+
+
+class Layout(Case):
+    def test_vertical_justification(self):
+        # Codes 72 and 73 with both alignment points at the anchor, as CAD
+        # libraries write them: the label 12 at (6, 60), 5 high.
+        def at_anchor(code72, code73, x=6):
+            return text("12", x=x, x2=x) + pairs((72, code72), (73, code73))
+        cases = [
+            (at_anchor(1, 2), b"11,273,50,285"),
+            (at_anchor(0, 3, x=2), b"10,278,49,290"),
+            (at_anchor(0, 1, x=2), b"10,268,49,280"),
+            # Middle text, code 73 ignored; aligned text as it stands.
+            (at_anchor(4, 3), b"11,273,50,285"),
+            (at_anchor(3, 2, x=2), b"10,268,49,280"),
+            # A first point the CAD program computed (code 21 above code
+            # 20): code 20 is the baseline.
+            (text("12", x=2, x2=2, y=60) + pairs((21, 65), (73, 2)),
+             b"10,268,49,280"),
+        ]
+        for entity, coords in cases:
+            for args in ((), ("--layer", "graves")):
+                with self.subTest(coords=coords, args=args):
+                    # The entity after it has codes 72 and 73 of its own
+                    # no more, and the first y it carries over is 60.
+                    after = pairs((0, "TEXT"), (8, "GRAVES"), (1, "7"),
+                                  (10, 6), (40, 5))
+                    done = run(drawing(FIDUCIALS, entity, after), args=args)
+                    self.assertNormalEnd(done)
+                    self.assertEqual(
+                        line(b"b/b012.htm", b"B012", coords) +
+                        line(b"b/b007.htm", b"B007", b"30,268,50,280"),
+                        done.files["mapb.txt"])
+
+    def test_bad_layout_codes_count_as_missing(self):
+        # Each bad group gives the line the entity gives without it; a
+        # layout code beyond its range is 0.
+        cases = [
+            (text("12", x=6, x2=6) + pairs((72, 1)), [(72, 40000)]),
+            (text("12", x=6, x2=6) + pairs((72, 1)), [(72, "%")]),
+            (text("12", x=6, x2=6) + pairs((72, 1)), [(72, "12.5%")]),
+            (text("12", x=6, x2=6), [(72, 7)]),
+            (text("12", x=6, x2=6) + pairs((72, 1)), [(73, "1E10")]),
+            (text("12", x=6, x2=6) + pairs((72, 1)), [(73, 4)]),
+            (text("12", x2=None), [(41, "1E39")]),
+            (text("12", x2=None), [(41, "%")]),
+            (text("12", x2=None) + pairs((73, 3)), [(21, "1E39")]),
+        ]
+        for entity, bad in cases:
+            with self.subTest(bad=bad):
+                good = run(drawing(FIDUCIALS, entity))
+                done = run(drawing(FIDUCIALS, entity + pairs(*bad)))
+                self.assertNormalEnd(done)
+                self.assertEqual(1, len(map_lines(good)))
+                self.assertEqual(good.files["mapb.txt"],
+                                 done.files["mapb.txt"])
 
 
 class Calibration(Case):
