@@ -227,7 +227,9 @@ std::optional<Text> map_line(TextView label, const Rectangle& rectangle,
   line += "\" href=\"";
   append_escaped_html(line, percent_encoded(link));
   line += "\" alt=\"";
-  append_escaped_html(line, alt_text);
+  // Numbered, the control bytes of a label can neither split the line nor
+  // reach a terminal that shows the map.
+  append_escaped_html(line, alt_text, ControlBytes::kNumbered);
   line += "\">";
   return line;
 }

@@ -83,7 +83,8 @@ struct GraveNumber {
 // lower-cased, the number padded with zeros to `digits` (at most eight in
 // front), and the label's last character, lower-cased, when it sorts at or
 // after "a". In href and alt & < > and the double quote are written as
-// references, in href also the bytes 0 to 31, 127, # % ? and \ as %XX.
+// references, in href also the bytes 0 to 31, 127, # % ? and \ as %XX, in
+// alt the bytes 1 to 31 and 127 as decimal references (&#9;).
 // Fails with kIllegalFunctionCall for `digits` below 0 or texts beyond
 // 32767 bytes.
 [[nodiscard]] std::optional<common::Text> map_line(common::TextView label,

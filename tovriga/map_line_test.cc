@@ -199,6 +199,14 @@ TEST(MapLine, IdentifierLinkAndAlt) {
       {"12_",       3,  "href=\"b/b012.htm\" alt=\"B012\">"                },
       {"A&B 3",     3,  "href=\"b/ba&amp;b003.htm\" alt=\"BA&amp;B003\">"  },
       {"\"#4",      3,  "href=\"b/b&quot;%23004.htm\" alt=\"B&quot;#004\">"},
+ // Control bytes: encoded in the link, numbered in the alt text.
+      {"A\x01X12",  3,  "href=\"b/ba%01x012.htm\" alt=\"BA&#1;X012\">"     },
+      {"A\tB12",    3,  "href=\"b/ba%09b012.htm\" alt=\"BA&#9;B012\">"     },
+      {"A\nB12",    3,  "href=\"b/ba%0Ab012.htm\" alt=\"BA&#10;B012\">"    },
+      {"A\rB12",    3,  "href=\"b/ba%0Db012.htm\" alt=\"BA&#13;B012\">"    },
+      {"A\x1bX12",  3,  "href=\"b/ba%1Bx012.htm\" alt=\"BA&#27;X012\">"    },
+      {"A\x1fX12",  3,  "href=\"b/ba%1Fx012.htm\" alt=\"BA&#31;X012\">"    },
+      {"A\x7fX12",  3,  "href=\"b/ba%7Fx012.htm\" alt=\"BA&#127;X012\">"   },
       {"ROAD",      3,  nullptr                                            },
       {"",          3,  nullptr                                            },
   };

@@ -141,6 +141,8 @@ def attribute(value, link):
             out += named[char]
         elif link and (byte < 32 or byte == 127 or char in b"#%?\\"):
             out += b"%%%02X" % byte
+        elif byte < 32 or byte == 127:
+            out += b"&#%d;" % byte
         else:
             out += char
     return out

@@ -58,8 +58,8 @@ class Labels(Case):
             (b"A#12", 3, b"b/ba%23012.htm", b"BA#012"),
             (b"A?12", 3, b"b/ba%3F012.htm", b"BA?012"),
             (b"A\\12", 3, b"b/ba%5C012.htm", b"BA\\012"),
-            (b"A\tB12", 3, b"b/ba%09b012.htm", b"BA\tB012"),
-            (b"A\x7f12", 3, b"b/ba%7F012.htm", b"BA\x7f012"),
+            (b"A\tB12", 3, b"b/ba%09b012.htm", b"BA&#9;B012"),
+            (b"A\x7f12", 3, b"b/ba%7F012.htm", b"BA&#127;012"),
             # Bytes 128 to 255 stay as they are, case unchanged.
             (b"12\xc8", 3, b"b/b012\xc8.htm", b"B012\xc8"),
         ]
@@ -119,6 +119,18 @@ class Labels(Case):
                 # Created, and empty: the failing label is the first with a
                 # number.
                 self.assertEqual(b"", done.files["mapb.txt"])
+
+    def test_control_bytes_keep_the_line_whole(self):
+        # Lines that end in CR alone: the LF inside the label does not end
+        # its line, and reaches the map only as a reference.
+        dxf = drawing(FIDUCIALS, text(b"B\x1b[K\nC12"),
+                      text("B12A")).replace(b"\r\n", b"\r")
+        done = run(dxf)
+        self.assertNormalEnd(done)
+        self.assertEqual(
+            line(b"b/bb%1B[k%0Ac012.htm", b"BB&#27;[K&#10;C012",
+                 b"10,268,32,280") + EXAMPLE_LINE,
+            done.files["mapb.txt"])
 
     def test_lines_before_a_failure_stay(self):
         done = run(drawing(FIDUCIALS, text("B12A"), text("100701")))
