@@ -1,4 +1,5 @@
 #include "common/command_line.h"
+#include "common/writer.h"
 #include "tovriga/tovriga.h"
 
 namespace {
@@ -29,18 +30,23 @@ constexpr common::ProgramUsage kUsage = {
     "output), 2 bad arguments. Manual: man tovriga\n",
     kOptions};
 
-// What the command line asked for, for the run that run_program calls.
+// What the command line asked for, for the run that run_program calls, and
+// what the run leaves to say on standard error.
 tovriga::Options options;
+common::Text diagnostic;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return common::run_main(
+  const int status = common::run_main(
       argc, argv, kUsage, "TOVRIGA3",
-      [] { tovriga::run_with_options(options); },
+      [] { tovriga::run_with_options(options, diagnostic); },
       [](const common::CommandLine& line) {
         for (const std::string& layer : line.values("layer")) {
           options.layers.push_back(layer);
         }
       });
+  // After the run, when the terminal has its settings back.
+  if (!diagnostic.empty()) (void)common::write_all(2, diagnostic + "\n");
+  return status;
 }

@@ -256,13 +256,56 @@ class Layers(Case):
              both[0] + line(b"b/bb012a.htm", b"BB012A", b"50,188,62,200") +
              both[3]),
             (["--layer=GRAVES", "-l", "paths"], b"".join(both)),
-            (["-lnone"], b""),
         ]
         for args, lines in cases:
             with self.subTest(args=args):
                 done = run(dxf, args=args)
                 self.assertNormalEnd(done)
                 self.assertEqual(lines, done.files["mapb.txt"])
+
+
+    def test_no_text_on_the_layers_named(self):
+        dxf = drawing(FIDUCIALS, text("12", layer="NOTES"),
+                      text("B12A", layer="GRAVES"),
+                      text("14", layer="graves"))
+        said = (b'tovriga: %s: no TEXT entity on layer %s; TEXT entities '
+                b'are on: GRAVES, NOTES\n')
+        cases = [
+            (dxf, "", ["--layer", "GRAVE"], b'"GRAVE"'),
+            (dxf, "", ["-l", "GRAVE", "-l", "tomb", "-lx"],
+             b'"GRAVE", "tomb" or "x"'),
+            (dxf, "data", ["--layer", "GRAVE"], b'"GRAVE"'),
+            (dxf, "", ["--layer", "G\x1b[2J"], b'"G\\x1B[2J"'),
+        ]
+        for drawn, path, args, named in cases:
+            with self.subTest(args=args, path=path):
+                name = "data/b.dxf" if path else "b.dxf"
+                done = run(drawn, answers(path=path), name=name,
+                           files={name.replace("b.dxf", "mapb.txt"): b"old"},
+                           args=args)
+                # Before the questions that follow the fiducials, and with
+                # the old map untouched.
+                self.assertEqual(opening(path=path), done.stdout)
+                self.assertEqual(said % (name.encode(), named), done.stderr)
+                self.assertEqual(1, done.status)
+                self.assertEqual(b"old",
+                                 done.files[name.replace("b.dxf",
+                                                         "mapb.txt")])
+
+    def test_layer_check_stands_after_the_fiducial_count(self):
+        cases = [
+            # A drawing without TEXT entities.
+            (drawing(FIDUCIALS), b"", b"tovriga: b.dxf: no TEXT entity on "
+             b'layer "GRAVES"; the drawing holds no TEXT entity\n'),
+            (drawing(point(0, 50), text("12", layer="NOTES")), LESS, b""),
+        ]
+        for dxf, line_out, said in cases:
+            with self.subTest(said=said):
+                done = run(dxf, args=["--layer", "GRAVES"])
+                self.assertEqual(opening() + line_out, done.stdout)
+                self.assertEqual(said, done.stderr)
+                self.assertEqual(1, done.status)
+                self.assertNotIn("mapb.txt", done.files)
 
 
 class Coordinates(Case):
