@@ -779,4 +779,22 @@ Text number_text(Real value) {
   return Text(text, static_cast<std::size_t>(out - text));
 }
 
+// The failing forms themselves, their failure caught here: the rules stay
+// written once.
+std::optional<Real> parse_real_if_valid(TextView text) {
+  try {
+    return parse_real(text);
+  } catch (const Stop&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<Whole> whole_if_valid(Extended value) {
+  try {
+    return to_whole(value);
+  } catch (const Stop&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace common

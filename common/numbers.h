@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "common/files.h"
 #include "common/texts.h"
@@ -192,5 +193,18 @@ inline Real parse_real(TextView text) {
   }
   return stored;
 }
+
+// ---- Non-failing forms ------------------------------------------------------
+//
+// For values a program reads only to do better than it must (a drawing's
+// layout codes): a bad one is taken as missing rather than ending the run.
+
+// parse_real of `text`, or nullopt where it would fail (a value beyond a
+// real or a double, a "%" or "&" mark the number does not satisfy).
+[[nodiscard]] std::optional<Real> parse_real_if_valid(TextView text);
+
+// to_whole of `value`, or nullopt where it would fail (outside -32768 to
+// 32767 once rounded, or not a number).
+[[nodiscard]] std::optional<Whole> whole_if_valid(Extended value);
 
 }  // namespace common

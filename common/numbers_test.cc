@@ -442,5 +442,40 @@ TEST(ReadNumberField, ReadsFieldsAndWhatEndsThem) {
   }
 }
 
+TEST(IfValid, NulloptWhereTheFailingFormFails) {
+  const struct {
+    const char* text;
+    std::optional<Real> real;
+  } kReals[] = {
+      {"12.5",  12.5F       },
+      {"abc",   0           },
+      {"40000", 40000       },
+      {"12%",   12          },
+      {"%",     std::nullopt},
+      {"12.5%", std::nullopt},
+      {"1E39",  std::nullopt},
+      {"1E400", std::nullopt},
+      {"-1E39", std::nullopt},
+  };
+  for (const auto& r : kReals) {
+    EXPECT_EQ(r.real, parse_real_if_valid(r.text)) << r.text;
+  }
+
+  const struct {
+    Extended value;
+    std::optional<Whole> whole;
+  } kWholes[] = {
+      {2.5L,                                       2           },
+      {32767.4L,                                   32767       },
+      {-32768.5L,                                  -32768      },
+      {32767.5L,                                   std::nullopt},
+      {1E10L,                                      std::nullopt},
+      {std::numeric_limits<Extended>::quiet_NaN(), std::nullopt},
+  };
+  for (const auto& r : kWholes) {
+    EXPECT_EQ(r.whole, whole_if_valid(r.value)) << r.value;
+  }
+}
+
 }  // namespace
 }  // namespace common

@@ -11,6 +11,7 @@ packages=(
   mandoc man-db dpkg-dev file imagemagick
   libstb-dev pkgconf
   chromium chromium-driver python3-selenium
+  python3-ezdxf python3-matplotlib
 )
 
 missing=()

@@ -23,6 +23,13 @@ constexpr Whole kCentre = 1;
 constexpr Whole kRight = 2;
 constexpr Whole kMiddle = 4;
 
+// Vertical justifications of code 73, which counts only for justifications
+// 0 to 2 of code 72 (aligned, middle and fit text set their own).
+constexpr Whole kBaseline = 0;
+constexpr Whole kBottom = 1;
+constexpr Whole kVerticalMiddle = 2;
+constexpr Whole kTop = 3;
+
 // The characters of a label: its bytes less those from 128 to 191, so a
 // UTF-8 character counts once.
 Extended characters_of(TextView label) {
@@ -32,6 +39,36 @@ Extended characters_of(TextView label) {
     if (b < 128 || b > 191) ++count;
   }
   return static_cast<Extended>(count);
+}
+
+// Where the label stands vertically: kBaseline, kBottom, kVerticalMiddle or
+// kTop.
+Whole vertical_of(const TextGroups& text) {
+  if (text.justification == kMiddle) return kVerticalMiddle;
+  if (text.justification <= kRight) return text.vertical;
+  return kBaseline;
+}
+
+// The y of the label's baseline. CAD libraries write codes 10 and 11 both
+// at the point the label is justified to, and for text justified to its
+// bottom, middle or top code 20 is then no baseline: the baseline is found
+// from the anchor's y and the text height. A CAD program that computed the
+// first point writes the baseline there, apart from the anchor, and it is
+// taken as it is.
+Real baseline_of(const TextGroups& text) {
+  const Whole vertical = vertical_of(text);
+  const bool first_is_anchor =
+      !text.own_second_x ||
+      (text.second_x == text.first_x &&
+       (!text.second_y || *text.second_y == text.first_y));
+  if (vertical == kBaseline || !first_is_anchor) return text.first_y;
+  const Extended anchor = widen(text.second_y.value_or(text.first_y));
+  const Extended height = widen(text.text_height);
+  if (vertical == kTop) return store_real(subtract(anchor, height));
+  if (vertical == kVerticalMiddle) {
+    return store_real(subtract(anchor, divide(height, 2)));
+  }
+  return store_real(anchor);
 }
 
 // A coordinate as written into coords: the number text without its sign
@@ -115,10 +152,10 @@ Rectangle rectangle_of(const TextGroups& text, const Calibration& calibration) {
   Rectangle rectangle;
   rectangle.left = store_real(column(start_x));
   rectangle.right = store_real(add(column(end_x), 2));
-  const Real top_y =
-      store_real(add(widen(text.first_y), widen(text.text_height)));
+  const Real baseline = baseline_of(text);
+  const Real top_y = store_real(add(widen(baseline), widen(text.text_height)));
   rectangle.top = store_real(subtract(row(top_y), 2));
-  rectangle.bottom = store_real(row(text.first_y));
+  rectangle.bottom = store_real(row(baseline));
   return rectangle;
 }
 
@@ -190,7 +227,9 @@ std::optional<Text> map_line(TextView label, const Rectangle& rectangle,
   line += "\" href=\"";
   append_escaped_html(line, percent_encoded(link));
   line += "\" alt=\"";
-  append_escaped_html(line, alt_text);
+  // Numbered, the control bytes of a label can neither split the line nor
+  // reach a terminal that shows the map.
+  append_escaped_html(line, alt_text, ControlBytes::kNumbered);
   line += "\">";
   return line;
 }

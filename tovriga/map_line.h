@@ -28,16 +28,19 @@ struct Calibration {
 
 // A TEXT entity's groups as they stand at its end: the label and the four
 // values a later entity without them carries over (codes 1, 10, 11, 20 and
-// 40), and the three facts that belong to this entity alone.
+// 40), and the facts that belong to this entity alone.
 struct TextGroups {
   common::Text label;
-  common::Real first_x = 0;         // code 10, the insertion point
-  common::Real second_x = 0;        // code 11, the second alignment point
-  common::Real first_y = 0;         // code 20, the baseline
-  common::Real text_height = 0;     // code 40
-  bool own_second_x = false;        // the entity has a code-11 group of its own
-  common::Real width_factor = 1;    // its code 41, or 1
-  common::Whole justification = 0;  // its code 72, or 0 (left)
+  common::Real first_x = 0;      // code 10, the insertion point
+  common::Real second_x = 0;     // code 11, the second alignment point
+  common::Real first_y = 0;      // code 20, the baseline
+  common::Real text_height = 0;  // code 40
+  bool own_second_x = false;     // the entity has a code-11 group of its own
+  std::optional<common::Real> second_y;  // its code 21, the second point's y
+  common::Real width_factor = 1;         // its code 41, or 1
+  common::Whole justification = 0;       // its code 72, or 0 (left)
+  common::Whole vertical = 0;  // its code 73, or 0 (baseline): 1 bottom,
+                               // 2 middle, 3 top
 };
 
 // A rectangle in pixels, each edge a whole number held as a real.
@@ -53,8 +56,12 @@ struct Rectangle {
 // where they mark the label's start and end (the right end mirrored for
 // centred text, whose code 10 is the computed start and code 11 the
 // centre); otherwise the label's length is estimated from its height and
-// placed by its justification. Fails with kOverflow when a value leaves the
-// range of a real.
+// placed by its justification. Its bottom is the baseline, code 20, except
+// for text justified to its bottom, middle or top (code 73 with code 72 at
+// most 2, or code 72 middle) whose first point is its anchor (no code 11,
+// or code 11 and 21 equal to 10 and 20): that text is placed by the
+// anchor's y (code 21, else 20). Fails with kOverflow when a value leaves
+// the range of a real.
 [[nodiscard]] Rectangle rectangle_of(const TextGroups& text,
                                      const Calibration& calibration);
 
@@ -76,7 +83,8 @@ struct GraveNumber {
 // lower-cased, the number padded with zeros to `digits` (at most eight in
 // front), and the label's last character, lower-cased, when it sorts at or
 // after "a". In href and alt & < > and the double quote are written as
-// references, in href also the bytes 0 to 31, 127, # % ? and \ as %XX.
+// references, in href also the bytes 0 to 31, 127, # % ? and \ as %XX, in
+// alt the bytes 1 to 31 and 127 as decimal references (&#9;).
 // Fails with kIllegalFunctionCall for `digits` below 0 or texts beyond
 // 32767 bytes.
 [[nodiscard]] std::optional<common::Text> map_line(common::TextView label,

@@ -67,6 +67,51 @@ TEST(RectangleOf, EachJustification) {
   }
 }
 
+TEST(RectangleOf, VerticalJustification) {
+  // The label 12 at y 60, height 5: its end is estimated at 0.75 * 2 * 5 =
+  // 7.5 units, so centred at x 6 it spans 2.25 to 9.75. Code 21 is `y2`.
+  const std::optional<float> kNone;
+  const struct {
+    const char* what;
+    float x, x2;
+    bool own_x2;
+    std::optional<float> y2;
+    short code72, code73;
+    Rectangle want;
+  } kRows[] = {
+      {"middle centre",         6, 6, true,  60,    1, 2, {11, 273, 50, 285}},
+      {"top left",              2, 2, true,  60,    0, 3, {10, 278, 49, 290}},
+      {"bottom left",           2, 2, true,  60,    0, 1, {10, 268, 49, 280}},
+      {"baseline left",         2, 2, true,  60,    0, 0, {10, 268, 49, 280}},
+      {"72 middle, 73 ignored", 6, 6, true,  60,    4, 3, {11, 273, 50, 285}},
+      {"computed first point",  2, 2, true,  65,    0, 2, {10, 268, 49, 280}},
+      {"first point apart",     2, 4, true,  60,    0, 2, {10, 268, 22, 280}},
+      {"aligned, 73 ignored",   2, 2, true,  60,    3, 2, {10, 268, 49, 280}},
+      {"fit, 73 ignored",       2, 2, true,  60,    5, 3, {10, 268, 49, 280}},
+      {"no code 11, middle",    2, 0, false, kNone, 0, 2, {10, 273, 49, 285}},
+      {"no code 21, top",       2, 2, true,  kNone, 0, 3, {10, 278, 49, 290}},
+ // Without a code 11 of its own, its code 21 is still the anchor's y.
+      {"only code 21, top",     2, 0, false, 70,    0, 3, {10, 258, 49, 270}},
+  };
+  for (const auto& r : kRows) {
+    TextGroups text;
+    text.label = "12";
+    text.first_x = r.x;
+    text.first_y = 60;
+    text.second_x = r.x2;
+    text.own_second_x = r.own_x2;
+    text.second_y = r.y2;
+    text.text_height = 5;
+    text.justification = r.code72;
+    text.vertical = r.code73;
+    const Rectangle got = rectangle_of(text, kCalibration);
+    EXPECT_EQ(r.want.left, got.left) << r.what;
+    EXPECT_EQ(r.want.top, got.top) << r.what;
+    EXPECT_EQ(r.want.right, got.right) << r.what;
+    EXPECT_EQ(r.want.bottom, got.bottom) << r.what;
+  }
+}
+
 TEST(RectangleOf, NoHeightYetGivesTheMargins) {
   TextGroups text;
   text.label = "B12A";
@@ -154,6 +199,14 @@ TEST(MapLine, IdentifierLinkAndAlt) {
       {"12_",       3,  "href=\"b/b012.htm\" alt=\"B012\">"                },
       {"A&B 3",     3,  "href=\"b/ba&amp;b003.htm\" alt=\"BA&amp;B003\">"  },
       {"\"#4",      3,  "href=\"b/b&quot;%23004.htm\" alt=\"B&quot;#004\">"},
+ // Control bytes: encoded in the link, numbered in the alt text.
+      {"A\x01X12",  3,  "href=\"b/ba%01x012.htm\" alt=\"BA&#1;X012\">"     },
+      {"A\tB12",    3,  "href=\"b/ba%09b012.htm\" alt=\"BA&#9;B012\">"     },
+      {"A\nB12",    3,  "href=\"b/ba%0Ab012.htm\" alt=\"BA&#10;B012\">"    },
+      {"A\rB12",    3,  "href=\"b/ba%0Db012.htm\" alt=\"BA&#13;B012\">"    },
+      {"A\x1bX12",  3,  "href=\"b/ba%1Bx012.htm\" alt=\"BA&#27;X012\">"    },
+      {"A\x1fX12",  3,  "href=\"b/ba%1Fx012.htm\" alt=\"BA&#31;X012\">"    },
+      {"A\x7fX12",  3,  "href=\"b/ba%7Fx012.htm\" alt=\"BA&#127;X012\">"   },
       {"ROAD",      3,  nullptr                                            },
       {"",          3,  nullptr                                            },
   };

@@ -1,5 +1,8 @@
 #include "tovriga/tovriga.h"
 
+#include <cstddef>
+#include <map>
+#include <optional>
 #include <utility>
 
 #include "common/console.h"
@@ -56,24 +59,74 @@ class GroupReader {
 // The inner loop tests the code alone, never the more flag, so a file that
 // ends inside an entity reads on and fails with "Input past end of file";
 // the code-0 pair that ends an entity is examined again, so entities that
-// follow one another are all found.
-template <typename GroupStep, typename EndStep>
-void scan_entities(TextView type, GroupStep group_step, EndStep end_step) {
+// follow one another are all found. `pair_seen` sees every pair the pass
+// reads, in the order read, whatever the scan makes of it.
+template <typename GroupStep, typename EndStep, typename PairSeen>
+void scan_entities(TextView type, GroupStep group_step, EndStep end_step,
+                   PairSeen pair_seen) {
   GroupReader pairs;
-  bool more = pairs.read();
+  const auto next = [&] {
+    const bool more = pairs.read();
+    pair_seen(pairs.code, pairs.value);
+    return more;
+  };
+  bool more = next();
   while (more) {
     if (pairs.code == 0 && pairs.value == type) {
-      more = pairs.read();
+      more = next();
       while (pairs.code != 0) {
         group_step(pairs.code, pairs.value);
-        more = pairs.read();
+        more = next();
       }
       end_step();
     } else {
-      more = pairs.read();
+      more = next();
     }
   }
 }
+
+// The layers (code 8) that the drawing's TEXT entities stand on, from the
+// pairs of a pass: each entity's last code 8, or the empty name for one
+// without, as pass 2 compares them.
+class TextLayers {
+ public:
+  void take_pair(Real code, TextView value) {
+    if (code == 0) {
+      end_entity();
+      in_text_ = value == "TEXT";
+    } else if (code == 8 && in_text_) {
+      layer_ = value;
+    }
+  }
+
+  // After the last pair of the pass.
+  void end_entity() {
+    if (in_text_) names_.try_emplace(lower_case(layer_), layer_);
+    in_text_ = false;
+    layer_.clear();
+  }
+
+  // True when some TEXT entity stands on `layer`, given lower-cased.
+  [[nodiscard]] bool holds(const Text& layer) const {
+    return names_.contains(layer);
+  }
+
+  // Each layer once, as first written, in the order of their lower-cased
+  // names: "GRAVES, NOTES". Empty when no TEXT entity was seen.
+  [[nodiscard]] Text listed() const {
+    Text list;
+    for (const auto& [key, name] : names_) {
+      if (!list.empty()) list += ", ";
+      list += name.empty() ? Text("\"\"") : name;
+    }
+    return list;
+  }
+
+ private:
+  std::map<Text, Text> names_;  // lower-cased -> as first written
+  bool in_text_ = false;
+  Text layer_;
+};
 
 Answers ask_answers() {
   clear_screen();
@@ -105,8 +158,16 @@ struct Fiducials {
   Real y[11] = {};
 };
 
-Fiducials find_fiducials(const Answers& answers) {
-  Fiducials found;
+// What pass 1 finds: the fiducials, and for a run with --layer the layers
+// of the TEXT entities it reads past.
+struct Survey {
+  Fiducials fiducials;
+  TextLayers text_layers;
+};
+
+Survey survey_drawing(const Answers& answers, bool find_layers) {
+  Survey survey;
+  Fiducials& found = survey.fiducials;
   open_input(kDrawing, answers.drawing_name);
   // Slot k holds POINT entity number k; an entity beyond slot 10 is only
   // counted, since the run then ends in the calibration anyway.
@@ -121,14 +182,17 @@ Fiducials find_fiducials(const Answers& answers) {
           found.y[slot] = store_real(parse_number(value));
         }
       },
-      [&] { found.count = store_real(add(widen(found.count), 1)); });
+      [&] { found.count = store_real(add(widen(found.count), 1)); },
+      [&](Real code, TextView value) {
+        if (find_layers) survey.text_layers.take_pair(code, value);
+      });
+  survey.text_layers.end_entity();
   close_all();
-  return found;
+  return survey;
 }
 
-// Ends the run when there are not exactly two fiducials; else asks the
-// remaining questions and fixes the scale.
-Calibration calibrate(Fiducials fiducials) {
+// Ends the run when there are not exactly two fiducials.
+void check_fiducial_count(const Fiducials& fiducials) {
   if (fiducials.count < 2) {
     print_line("Error, less than 2 fiducal points");
     close_all();
@@ -139,6 +203,57 @@ Calibration calibrate(Fiducials fiducials) {
     close_all();
     end_program(1);
   }
+}
+
+// A text for a line on standard error: the bytes 0 to 31 and 127 as \xNN,
+// so that no byte of a drawing or an answer reaches the terminal raw.
+Text shown(TextView text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  Text out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// With --layer, ends the run when no TEXT entity of the drawing stands on a
+// layer named: the map would be empty, most often for a misspelt name. The
+// map file is not touched, and the questions after the fiducials are not
+// asked. `diagnostic` gets the line that says so, naming the layers that
+// hold TEXT entities.
+void check_layers(const Answers& answers, const TextLayers& found,
+                  const Options& options, Text& diagnostic) {
+  if (options.layers.empty()) return;
+  for (const Text& layer : options.layers) {
+    if (found.holds(lower_case(layer))) return;
+  }
+  // The name as the host opened it: "\" separates folders as "/" does.
+  Text name = answers.drawing_name;
+  for (char& byte : name) {
+    if (byte == '\\') byte = '/';
+  }
+  Text line = "tovriga: " + name + ": no TEXT entity on layer ";
+  for (std::size_t i = 0; i < options.layers.size(); ++i) {
+    if (i > 0) line += i + 1 < options.layers.size() ? ", " : " or ";
+    line += '"' + options.layers[i] + '"';
+  }
+  const Text listed = found.listed();
+  line += listed.empty() ? "; the drawing holds no TEXT entity"
+                         : "; TEXT entities are on: " + listed;
+  diagnostic = shown(line);
+  close_all();
+  end_program(1);
+}
+
+// Asks the remaining questions and fixes the scale.
+Calibration calibrate(Fiducials fiducials) {
   // Each axis is ordered on its own, so either diagonal will do.
   if (fiducials.x[0] > fiducials.x[1])
     std::swap(fiducials.x[0], fiducials.x[1]);
@@ -181,7 +296,8 @@ class TextEntities {
     } else if (code == 8) {
       layer_ = lower_case(value);
     } else if (code == 1 || code == 10 || code == 11 || code == 20 ||
-               code == 40 || code == 41 || code == 72) {
+               code == 21 || code == 40 || code == 41 || code == 72 ||
+               code == 73) {
       // Kept until the layer is known: an entity on another layer is
       // passed over whole, its values neither parsed nor carried over.
       held_.emplace_back(code, Text(value));
@@ -209,13 +325,18 @@ class TextEntities {
   // After the entity's line: what was its own is gone.
   void next_entity() {
     groups.own_second_x = false;
+    groups.second_y.reset();
     groups.width_factor = 1;
     groups.justification = 0;
+    groups.vertical = 0;
   }
 
   TextGroups groups;
 
  private:
+  // A bad value of codes 1, 10, 11, 20 and 40 ends the run as the parse
+  // fails. Codes 21, 41, 72 and 73 serve the rectangle alone: a value that
+  // is no valid number is passed over as if the group were missing.
   void apply(Real code, TextView value) {
     if (code == 1) {
       groups.label = value;
@@ -228,11 +349,29 @@ class TextEntities {
       groups.first_y = store_real(parse_number(value));
     } else if (code == 40) {
       groups.text_height = store_real(parse_number(value));
+    } else if (code == 21) {
+      if (const auto y = parse_real_if_valid(value)) groups.second_y = y;
     } else if (code == 41) {
-      groups.width_factor = store_real(parse_number(value));
+      if (const auto factor = parse_real_if_valid(value)) {
+        groups.width_factor = *factor;
+      }
     } else if (code == 72) {
-      groups.justification = to_whole(widen(store_real(parse_number(value))));
+      if (const auto layout = layout_code(value, 5)) {
+        groups.justification = *layout;
+      }
+    } else if (code == 73) {
+      if (const auto layout = layout_code(value, 3)) groups.vertical = *layout;
     }
+  }
+
+  // A layout code's whole number, 0 outside 0 to `highest`; nullopt for a
+  // value that is no valid whole number.
+  static std::optional<Whole> layout_code(TextView value, Whole highest) {
+    const std::optional<Real> real = parse_real_if_valid(value);
+    if (!real) return std::nullopt;
+    const std::optional<Whole> layout = whole_if_valid(widen(*real));
+    if (!layout) return std::nullopt;
+    return *layout >= 0 && *layout <= highest ? *layout : 0;
   }
 
   std::vector<Text> layers_;  // lower-cased
@@ -258,22 +397,26 @@ void write_map(const Answers& answers, const Calibration& calibration,
             entities.groups.label, rectangle, answers.area, calibration.digits);
         if (line) map.write_line(*line);
         entities.next_entity();
-      });
+      },
+      [](Real, TextView) {});
   close_all();
 }
 
 }  // namespace
 
-void run_with_options(const Options& options) {
+void run_with_options(const Options& options, Text& diagnostic) {
   const Answers answers = ask_answers();
-  const Fiducials fiducials = find_fiducials(answers);
-  const Calibration calibration = calibrate(fiducials);
+  const Survey survey = survey_drawing(answers, !options.layers.empty());
+  check_fiducial_count(survey.fiducials);
+  check_layers(answers, survey.text_layers, options, diagnostic);
+  const Calibration calibration = calibrate(survey.fiducials);
   write_map(answers, calibration, options);
   end_program();
 }
 
 void run() {
-  run_with_options(Options{});
+  Text diagnostic;
+  run_with_options(Options{}, diagnostic);
 }
 
 }  // namespace tovriga

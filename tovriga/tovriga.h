@@ -15,6 +15,12 @@ struct Options {
 // Asks for the data path and area, reads the area's drawing twice and writes
 // its map file: one HTML area element per grave label.
 void run();
-void run_with_options(const Options& options);
+
+// The same with `options`. A run that --layer ends before the map (no TEXT
+// entity on a layer named) leaves in `diagnostic` the line, without its
+// line end, for standard error once the terminal is restored:
+// `tovriga: b.dxf: no TEXT entity on layer "GRAVE"; TEXT entities are on:
+// GRAVES, NOTES`.
+void run_with_options(const Options& options, common::Text& diagnostic);
 
 }  // namespace tovriga

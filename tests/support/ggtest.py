@@ -7,6 +7,7 @@ which CTest sets. Every run gets a new folder holding only the given files.
 import os
 import re
 import subprocess
+import sys
 import tempfile
 import unittest
 from dataclasses import dataclass, field
@@ -29,6 +30,7 @@ class Run:
     stdout: bytes  # with every failure location replaced by XXXX:XXXX
     raw_stdout: bytes
     files: dict = field(default_factory=dict)  # name -> bytes, after the run
+    stderr: bytes = b""
 
 
 def report(text, module):
@@ -41,8 +43,8 @@ def run(name, files=None, stdin=b"", folder=None, timeout=60, env=None,
         args=()):
     """Runs program `name` in a new folder holding `files` (name -> bytes,
     a name may hold "/" for a subfolder) with `stdin` as its standard input
-    (None: closed) and its standard output captured; `args` are its
-    arguments."""
+    (None: closed) and its standard output and error captured; `args` are
+    its arguments."""
     with tempfile.TemporaryDirectory() as scratch:
         cwd = folder or scratch
         for rel, data in (files or {}).items():
@@ -62,7 +64,11 @@ def run(name, files=None, stdin=b"", folder=None, timeout=60, env=None,
         # clears "the terminal it runs on" leaves the tester's alone.
         done = subprocess.run(
             [program(name), *args], cwd=cwd, stdout=subprocess.PIPE,
-            timeout=timeout, env=env, start_new_session=True, **kwargs)
+            stderr=subprocess.PIPE, timeout=timeout, env=env,
+            start_new_session=True, **kwargs)
+        # A sanitizer's report still shows in the test's log.
+        if b"Sanitizer" in done.stderr or b"runtime error" in done.stderr:
+            sys.stderr.buffer.write(done.stderr)
         after = {}
         for root, _, names in os.walk(cwd):
             for n in names:
@@ -71,4 +77,4 @@ def run(name, files=None, stdin=b"", folder=None, timeout=60, env=None,
                     with open(path, "rb") as f:
                         after[os.path.relpath(path, cwd)] = f.read()
         return Run(done.returncode, ADDRESS.sub(NORMAL_ADDRESS, done.stdout),
-                   done.stdout, after)
+                   done.stdout, after, done.stderr)

@@ -173,6 +173,7 @@ class Case(unittest.TestCase):
 
     def assertNormalEnd(self, done, stdout=None):
         self.assertEqual(stdout or transcript(), done.stdout)
+        self.assertEqual(b"", done.stderr)
         self.assertEqual(0, done.status)
 
     def assertFailed(self, done, failure, stdout_before):

@@ -2,9 +2,11 @@
 own POINT entities taken out, two fiducials put at opposite corners of its
 extents) and run end to end. The lines expected come from a model of the
 grave-number search written here from the rules, independent of the
-program."""
+program; and each map is held byte for byte, rectangles included, as
+corpus-maps/ keeps it."""
 
 import decimal
+import hashlib
 import os
 import unittest
 
@@ -12,6 +14,7 @@ from drawings import Case, answers, map_lines, pairs, read_area, report, run
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 COPIES = os.path.join(HERE, "corpus")
+MAPS = os.path.join(HERE, "corpus-maps")
 # Beside the repository; not part of it (its source states no licence).
 SHARED = os.path.normpath(os.path.join(HERE, "..", "..", "..", "shared",
                                        "corpus"))
@@ -138,6 +141,8 @@ def attribute(value, link):
             out += named[char]
         elif link and (byte < 32 or byte == 127 or char in b"#%?\\"):
             out += b"%%%02X" % byte
+        elif byte < 32 or byte == 127:
+            out += b"&#%d;" % byte
         else:
             out += char
     return out
@@ -271,11 +276,13 @@ class Corpus(Case):
         "entities-only-padded.dxf",
     ]
 
-    def check(self, path):
+    def check(self, path, same_map):
+        """Runs the drawing at `path`; `same_map` checks its map's bytes."""
         with open(path, "rb") as f:
             dxf = runnable(f.read())
         links, failure = expected_links(dxf)
         done = run(dxf, answers(width=WIDTH, height=HEIGHT))
+        same_map(done.files["mapb.txt"])
         lines = map_lines(done)
         self.assertEqual(links, [read_area(line)[1:] for line in lines])
         # Every rectangle covers its label however it is justified: none
@@ -316,7 +323,12 @@ class Corpus(Case):
     def test_copied_files(self):
         for name in self.FILES:
             with self.subTest(name):
-                links, failure = self.check(os.path.join(COPIES, name))
+                stem = os.path.splitext(name)[0]
+                with open(os.path.join(MAPS, stem + ".txt"), "rb") as f:
+                    kept = f.read()
+                links, failure = self.check(
+                    os.path.join(COPIES, name),
+                    lambda got: self.assertEqual(kept, got))
                 # The one file with a number too large for 16 bits.
                 self.assertEqual(name == "entities-only-padded.dxf",
                                  failure == b"Overflow")
@@ -326,7 +338,10 @@ class Corpus(Case):
         if not os.path.exists(path):
             self.skipTest(f"{SHARED} is missing: the shared corpus lies "
                           "beside the repository, not in it")
-        links, failure = self.check(path)
+        # Its map is not kept here, with the drawing: its digest is.
+        links, failure = self.check(path, lambda got: self.assertEqual(
+            "aad84ce0ad2cf6d55565255abf0acc9f9d4ec967fe7e369480c23f84c81d41ef",
+            hashlib.sha256(got).hexdigest()))
         self.assertIsNone(failure)
         self.assertIn((b"b/bp001.htm", b"BP001"), links)
 

@@ -3,8 +3,9 @@ identifier, link and alt text, and the calibration they rest on."""
 
 import unittest
 
-from drawings import (EXAMPLE_LINE, FIDUCIALS, Case, answers, drawing,
-                      point, read_area, run, text, transcript)
+from drawings import (EXAMPLE_LINE, FIDUCIALS, LESS, Case, answers, drawing,
+                      map_lines, opening, pairs, point, read_area, run, text,
+                      transcript)
 
 
 def line(href, alt, coords=b"10,268,32,280"):
@@ -57,8 +58,8 @@ class Labels(Case):
             (b"A#12", 3, b"b/ba%23012.htm", b"BA#012"),
             (b"A?12", 3, b"b/ba%3F012.htm", b"BA?012"),
             (b"A\\12", 3, b"b/ba%5C012.htm", b"BA\\012"),
-            (b"A\tB12", 3, b"b/ba%09b012.htm", b"BA\tB012"),
-            (b"A\x7f12", 3, b"b/ba%7F012.htm", b"BA\x7f012"),
+            (b"A\tB12", 3, b"b/ba%09b012.htm", b"BA&#9;B012"),
+            (b"A\x7f12", 3, b"b/ba%7F012.htm", b"BA&#127;012"),
             # Bytes 128 to 255 stay as they are, case unchanged.
             (b"12\xc8", 3, b"b/b012\xc8.htm", b"B012\xc8"),
         ]
@@ -119,10 +120,78 @@ class Labels(Case):
                 # number.
                 self.assertEqual(b"", done.files["mapb.txt"])
 
+    def test_control_bytes_keep_the_line_whole(self):
+        # Lines that end in CR alone: the LF inside the label does not end
+        # its line, and reaches the map only as a reference.
+        dxf = drawing(FIDUCIALS, text(b"B\x1b[K\nC12"),
+                      text("B12A")).replace(b"\r\n", b"\r")
+        done = run(dxf)
+        self.assertNormalEnd(done)
+        self.assertEqual(
+            line(b"b/bb%1B[k%0Ac012.htm", b"BB&#27;[K&#10;C012",
+                 b"10,268,32,280") + EXAMPLE_LINE,
+            done.files["mapb.txt"])
+
     def test_lines_before_a_failure_stay(self):
         done = run(drawing(FIDUCIALS, text("B12A"), text("100701")))
         self.assertFailed(done, b"Overflow", transcript())
         self.assertEqual(EXAMPLE_LINE, done.files["mapb.txt"])
+
+
+class Layout(Case):
+    def test_vertical_justification(self):
+        # Codes 72 and 73 with both alignment points at the anchor, as CAD
+        # libraries write them: the label 12 at (6, 60), 5 high.
+        def at_anchor(code72, code73, x=6):
+            return text("12", x=x, x2=x) + pairs((72, code72), (73, code73))
+        cases = [
+            (at_anchor(1, 2), b"11,273,50,285"),
+            (at_anchor(0, 3, x=2), b"10,278,49,290"),
+            (at_anchor(0, 1, x=2), b"10,268,49,280"),
+            # Middle text, code 73 ignored; aligned text as it stands.
+            (at_anchor(4, 3), b"11,273,50,285"),
+            (at_anchor(3, 2, x=2), b"10,268,49,280"),
+            # A first point the CAD program computed (code 21 above code
+            # 20): code 20 is the baseline.
+            (text("12", x=2, x2=2, y=60) + pairs((21, 65), (73, 2)),
+             b"10,268,49,280"),
+        ]
+        for entity, coords in cases:
+            for args in ((), ("--layer", "graves")):
+                with self.subTest(coords=coords, args=args):
+                    # The entity after it has codes 72 and 73 of its own
+                    # no more, and the first y it carries over is 60.
+                    after = pairs((0, "TEXT"), (8, "GRAVES"), (1, "7"),
+                                  (10, 6), (40, 5))
+                    done = run(drawing(FIDUCIALS, entity, after), args=args)
+                    self.assertNormalEnd(done)
+                    self.assertEqual(
+                        line(b"b/b012.htm", b"B012", coords) +
+                        line(b"b/b007.htm", b"B007", b"30,268,50,280"),
+                        done.files["mapb.txt"])
+
+    def test_bad_layout_codes_count_as_missing(self):
+        # Each bad group gives the line the entity gives without it; a
+        # layout code beyond its range is 0.
+        cases = [
+            (text("12", x=6, x2=6) + pairs((72, 1)), [(72, 40000)]),
+            (text("12", x=6, x2=6) + pairs((72, 1)), [(72, "%")]),
+            (text("12", x=6, x2=6) + pairs((72, 1)), [(72, "12.5%")]),
+            (text("12", x=6, x2=6), [(72, 7)]),
+            (text("12", x=6, x2=6) + pairs((72, 1)), [(73, "1E10")]),
+            (text("12", x=6, x2=6) + pairs((72, 1)), [(73, 4)]),
+            (text("12", x2=None), [(41, "1E39")]),
+            (text("12", x2=None), [(41, "%")]),
+            (text("12", x2=None) + pairs((73, 3)), [(21, "1E39")]),
+        ]
+        for entity, bad in cases:
+            with self.subTest(bad=bad):
+                good = run(drawing(FIDUCIALS, entity))
+                done = run(drawing(FIDUCIALS, entity + pairs(*bad)))
+                self.assertNormalEnd(done)
+                self.assertEqual(1, len(map_lines(good)))
+                self.assertEqual(good.files["mapb.txt"],
+                                 done.files["mapb.txt"])
 
 
 class Calibration(Case):
@@ -187,13 +256,56 @@ class Layers(Case):
              both[0] + line(b"b/bb012a.htm", b"BB012A", b"50,188,62,200") +
              both[3]),
             (["--layer=GRAVES", "-l", "paths"], b"".join(both)),
-            (["-lnone"], b""),
         ]
         for args, lines in cases:
             with self.subTest(args=args):
                 done = run(dxf, args=args)
                 self.assertNormalEnd(done)
                 self.assertEqual(lines, done.files["mapb.txt"])
+
+
+    def test_no_text_on_the_layers_named(self):
+        dxf = drawing(FIDUCIALS, text("12", layer="NOTES"),
+                      text("B12A", layer="GRAVES"),
+                      text("14", layer="graves"))
+        said = (b'tovriga: %s: no TEXT entity on layer %s; TEXT entities '
+                b'are on: GRAVES, NOTES\n')
+        cases = [
+            (dxf, "", ["--layer", "GRAVE"], b'"GRAVE"'),
+            (dxf, "", ["-l", "GRAVE", "-l", "tomb", "-lx"],
+             b'"GRAVE", "tomb" or "x"'),
+            (dxf, "data", ["--layer", "GRAVE"], b'"GRAVE"'),
+            (dxf, "", ["--layer", "G\x1b[2J"], b'"G\\x1B[2J"'),
+        ]
+        for drawn, path, args, named in cases:
+            with self.subTest(args=args, path=path):
+                name = "data/b.dxf" if path else "b.dxf"
+                done = run(drawn, answers(path=path), name=name,
+                           files={name.replace("b.dxf", "mapb.txt"): b"old"},
+                           args=args)
+                # Before the questions that follow the fiducials, and with
+                # the old map untouched.
+                self.assertEqual(opening(path=path), done.stdout)
+                self.assertEqual(said % (name.encode(), named), done.stderr)
+                self.assertEqual(1, done.status)
+                self.assertEqual(b"old",
+                                 done.files[name.replace("b.dxf",
+                                                         "mapb.txt")])
+
+    def test_layer_check_stands_after_the_fiducial_count(self):
+        cases = [
+            # A drawing without TEXT entities.
+            (drawing(FIDUCIALS), b"", b"tovriga: b.dxf: no TEXT entity on "
+             b'layer "GRAVES"; the drawing holds no TEXT entity\n'),
+            (drawing(point(0, 50), text("12", layer="NOTES")), LESS, b""),
+        ]
+        for dxf, line_out, said in cases:
+            with self.subTest(said=said):
+                done = run(dxf, args=["--layer", "GRAVES"])
+                self.assertEqual(opening() + line_out, done.stdout)
+                self.assertEqual(said, done.stderr)
+                self.assertEqual(1, done.status)
+                self.assertNotIn("mapb.txt", done.files)
 
 
 class Coordinates(Case):
