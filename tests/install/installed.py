@@ -104,9 +104,13 @@ INSTALLED_FILES = {
     "share/man/man1/make-picdata.1.gz", "share/man/man1/peldra2.1.gz",
     "share/man/man1/talven.1.gz", "share/man/man1/tovriga.1.gz",
     "share/doc/graveground/README.md",
+    "share/doc/graveground/changelog.gz",
+    "share/doc/graveground/copyright",
+    "share/doc/graveground/docs/mapview-example.png",
     "share/doc/graveground/examples/b-answers.txt",
     "share/doc/graveground/examples/b.dxf",
     "share/doc/graveground/examples/b.png",
+    "share/doc/graveground/examples/draw_area.py",
     "share/doc/graveground/examples/picdata.txt",
 }
 
