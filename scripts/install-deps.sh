@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   python3 tmux valgrind util-linux time
   mandoc man-db dpkg-dev file lintian imagemagick
-  libstb-dev pkgconf
+  libstb-dev libexif-dev pkgconf
   chromium chromium-driver python3-selenium
 )
 
