@@ -35,6 +35,4 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# make-picdata reads picture sizes with ImageMagick's identify.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS imagemagick)
 include(CPack)

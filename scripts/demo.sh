@@ -13,7 +13,8 @@ cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/install-deps.sh
 cmake -S . -B build/default -G Ninja >/dev/null
-cmake --build build/default --target talven peldra2 tovriga mapview >/dev/null
+cmake --build build/default --target talven peldra2 tovriga mapview \
+  make-picdata >/dev/null
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -43,7 +44,7 @@ jpeg 640 480 pictures/grave101.jpg
 jpeg 480 640 pictures/grave101m.jpg
 jpeg 640 480 pictures/grave102.jpg 6
 cd site
-"$bin/make-picdata" ../pictures > picdata.txt
+"$bin/make-picdata/make-picdata" ../pictures > picdata.txt
 printf '\n\n--- picdata.txt made by make-picdata from the folder pictures\n'
 show picdata.txt
 "$bin/peldra2/peldra2"

@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format
   libgtest-dev libbenchmark-dev
   python3 tmux valgrind util-linux time
-  mandoc man-db dpkg-dev file lintian imagemagick
+  mandoc man-db dpkg-dev file lintian
   libstb-dev libexif-dev pkgconf
   chromium chromium-driver python3-selenium
 )

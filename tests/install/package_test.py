@@ -63,6 +63,9 @@ class Package(unittest.TestCase):
         # Found by dpkg-shlibdeps from what the programs link.
         self.assertRegex(fields["Depends"], r"(^|, )libc6 \(>= [\d.]+\)")
         self.assertRegex(fields["Depends"], r"(^|, )libstdc\+\+6 ")
+        self.assertRegex(fields["Depends"], r"(^|, )libexif12 ")
+        # make-picdata reads the sizes itself; no image tool is needed.
+        self.assertNotIn("Recommends", fields)
 
     def test_lintian_finds_no_error(self):
         if not shutil.which("lintian"):
@@ -105,10 +108,6 @@ class Package(unittest.TestCase):
                                     installed.doc_examples(usr))
         self.assertEqual(got,
                          installed.run_example(installed.build_tree_programs()))
-
-        if not shutil.which("identify"):
-            self.skipTest("identify (ImageMagick) is missing; "
-                          "run scripts/install-deps.sh")
         pictures = os.path.join(self.scratch, "pictures")
         os.mkdir(pictures)
         for name, width, height in (("a.jpg", 800, 600), ("b.jpg", 600, 800)):
