@@ -128,7 +128,7 @@ Fiducials find_fiducials(const Answers& answers) {
 
 // Ends the run when there are not exactly two fiducials; else asks the
 // remaining questions and fixes the scale.
-Calibration calibrate(Fiducials fiducials) {
+Calibration calibrate(Fiducials fiducials, const Options& options) {
   if (fiducials.count < 2) {
     print_line("Error, less than 2 fiducal points");
     close_all();
@@ -148,8 +148,18 @@ Calibration calibrate(Fiducials fiducials) {
   print_line("");
   Calibration calibration;
   calibration.digits = ask_whole("Number of digits in grave number ");
-  const Real image_width = ask_real("Width  of Image in pixels ");
-  calibration.image_height = ask_real("Height of Image in pixels ");
+  // With the image's size known, the two size questions show it as their
+  // answers and read nothing.
+  constexpr TextView kWidth = "Width  of Image in pixels ";
+  constexpr TextView kHeight = "Height of Image in pixels ";
+  Real image_width;
+  if (const auto& size = options.image_size) {
+    image_width = give_real(kWidth, size->width);
+    calibration.image_height = give_real(kHeight, size->height);
+  } else {
+    image_width = ask_real(kWidth);
+    calibration.image_height = ask_real(kHeight);
+  }
 
   // Equal fiducial x (or y) divides by zero here, after all the questions;
   // 0 / 0 fails with "Overflow" instead.
@@ -267,7 +277,7 @@ void write_map(const Answers& answers, const Calibration& calibration,
 void run_with_options(const Options& options) {
   const Answers answers = ask_answers();
   const Fiducials fiducials = find_fiducials(answers);
-  const Calibration calibration = calibrate(fiducials);
+  const Calibration calibration = calibrate(fiducials, options);
   write_map(answers, calibration, options);
   end_program();
 }
