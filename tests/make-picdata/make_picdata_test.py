@@ -93,24 +93,21 @@ class Listing(Folder):
         self.assertEqual(out, heading(self.folder) + b"".join(
             entry(*row) for row in rows))
 
+        def marks(digit):
+            return b"".join(
+                name.lower() + b"\r\n" +
+                (LANDSCAPE if width > height else b"%") + digit(name) + b"\r\n"
+                for name, width, height in rows)
+
         with tempfile.TemporaryDirectory() as work:
             first = ggtest.run("peldra2", {"picdata.txt": out}, folder=work)
             self.assertEqual(first.status, 0, first.stdout)
-            orient = b"".join(
-                name.lower() + b"\r\n" +
-                (LANDSCAPE if width > height else b"%") + b"\r\n"
-                for name, width, height in rows)
-            self.assertEqual(first.files["orient.txt"], orient)
+            self.assertEqual(first.files["orient.txt"], marks(lambda _: b""))
             second = ggtest.run("talven", folder=work)
             self.assertEqual(second.status, 0, second.stdout)
-            # grave1m.jpg is view m of grave1.jpg: digit 1 for it, 0 for all
-            # the others.
-            marked = orient.replace(b"\r\n" + LANDSCAPE + b"\r\n",
-                                    b"\r\n" + LANDSCAPE + b"0\r\n")
-            marked = marked.replace(b"\r\n%\r\n", b"\r\n%0\r\n")
-            marked = marked.replace(b"grave1.jpg\r\n%0",
-                                    b"grave1.jpg\r\n%1")
-            self.assertEqual(second.files["orientm.txt"], marked)
+            # grave1m.jpg is view m of grave1.jpg.
+            self.assertEqual(second.files["orientm.txt"], marks(
+                lambda name: b"1" if name == b"GRAVE1.JPG" else b"0"))
 
     def test_exif_orientation_5_to_8_swaps_width_and_height(self):
         for orientation in range(1, 9):

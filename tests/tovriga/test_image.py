@@ -57,23 +57,21 @@ class Refused(unittest.TestCase):
             return done.returncode, done.stdout, done.stderr, after
 
     def test_an_unreadable_image_stops_before_anything_else(self):
-        png = tinyimages.png(500, 300)
-        cases = [  # (image, its bytes or None for none, why)
-            ("b.png", b"not a picture", b"not a PNG, JPEG or GIF picture"),
-            ("b.png", png[:20], b"truncated: the file ends before the picture does"),
-            ("b.png", None, b"unreadable: No such file or directory"),
+        cases = [  # (the image's bytes, None for no image; why)
+            (b"not a picture", b"not a PNG, JPEG or GIF picture"),
+            (tinyimages.png(500, 300)[:20],
+             b"truncated: the file ends before the picture does"),
+            (None, b"unreadable: No such file or directory"),
         ]
-        for image, data, why in cases:
+        for data, why in cases:
             with self.subTest(why):
                 files = {"b.dxf": GRAVE, "mapb.txt": b"old map\r\n"}
                 if data is not None:
-                    files[image] = data
-                status, out, err, after = self.run_refused(files, image)
+                    files["b.png"] = data
+                status, out, err, after = self.run_refused(files, "b.png")
                 self.assertEqual((status, out, err),
-                                 (1, b"", b"tovriga: " + image.encode() +
-                                  b": " + why + b"\n"))
+                                 (1, b"", b"tovriga: b.png: " + why + b"\n"))
                 self.assertEqual(after, files)
-
 
 if __name__ == "__main__":
     unittest.main()
