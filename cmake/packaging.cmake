@@ -1,5 +1,19 @@
 # The Debian package: `cpack -G DEB` in the build folder packs what
 # `cmake --install` installs, under /usr.
+
+# The package's copyright and changelog, in the formats Debian wants (a
+# machine-readable copyright file, the changelog compressed). They are
+# installed by `cmake --install` too, so the package holds what it does.
+set(changelog ${PROJECT_BINARY_DIR}/debian/changelog)
+configure_file(cmake/debian/changelog ${changelog} COPYONLY)
+add_custom_command(OUTPUT ${changelog}.gz
+  COMMAND gzip -9 -n -f -k ${changelog}
+  DEPENDS ${changelog}
+  COMMENT "Compressing the changelog")
+add_custom_target(changelog ALL DEPENDS ${changelog}.gz)
+install(FILES cmake/debian/copyright ${changelog}.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 set(CPACK_PACKAGE_NAME graveground)
 set(CPACK_PACKAGE_VENDOR "graveground maintainers")
 set(CPACK_PACKAGE_CONTACT
@@ -21,6 +35,4 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# make-picdata reads picture sizes with ImageMagick's identify.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS imagemagick)
 include(CPack)

@@ -357,6 +357,17 @@ Real ask_real(TextView prompt) {
   return ask<Real>(prompt, convert_real_answer);
 }
 
+Real give_real(TextView prompt, TextView answer) {
+  const Converted<Real> converted = convert_real_answer(answer);
+  if (!converted.value) fail(Failure::kIllegalFunctionCall);
+  terminal::write_console(prompt);
+  terminal::write_console("? ");
+  terminal::write_console(answer);
+  terminal::write_console_line_end();
+  terminal::flush_console();
+  return *converted.value;
+}
+
 Converted<Text> convert_text_answer(TextView line) {
   std::size_t start = 0;
   while (start < line.size() && is_blank(line[start]))

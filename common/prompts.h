@@ -34,6 +34,13 @@ void clear_screen();
 [[nodiscard]] Whole ask_whole(TextView prompt);
 [[nodiscard]] Real ask_real(TextView prompt);
 
+// Puts the question `prompt` and shows `answer` after it with its line end,
+// exactly as if it had been typed and accepted, reading nothing from the
+// keyboard; gives the answer's value as ask_real would. For an answer that
+// the program knows already. Fails with kIllegalFunctionCall when `answer`
+// is no number answer.
+[[nodiscard]] Real give_real(TextView prompt, TextView answer);
+
 // The conversion of one answer line: the value when the answer is accepted;
 // otherwise no value, and the failure the conversion raised, if any.
 template <typename T>

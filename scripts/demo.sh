@@ -2,7 +2,8 @@
 # The main job on the bundled example data: builds the programs, then in a
 # scratch folder runs the picture pipeline (peldra2 on picdata.txt, then
 # talven) and the image-map generator (tovriga on the drawing b.dxf, its
-# questions answered from b-answers.txt), and shows what they wrote; then
+# size questions answered from the area's image b.png and the others from
+# b-image-answers.txt), and shows what they wrote; then
 # makes the picture listing of a folder of a few generated pictures with
 # make-picdata and runs the picture pipeline on it; last, mapview checks the
 # map against the area's image examples/b.png and writes the page
@@ -13,7 +14,8 @@ cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/install-deps.sh
 cmake -S . -B build/default -G Ninja >/dev/null
-cmake --build build/default --target talven peldra2 tovriga mapview >/dev/null
+cmake --build build/default --target talven peldra2 tovriga mapview \
+  make-picdata >/dev/null
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -30,7 +32,7 @@ show() {  # a file of CR LF lines, with byte 163 shown as M-#
 printf '\n--- orientm.txt (picture name, then mark and view digit; M-# is the landscape mark, byte 163)\n'
 show orientm.txt
 
-"$bin/tovriga/tovriga" < "$root/examples/b-answers.txt"
+"$bin/tovriga/tovriga" --image b.png < "$root/examples/b-image-answers.txt"
 printf '\n\n--- mapb.txt (the image map of area b)\n'
 show mapb.txt
 
@@ -43,7 +45,7 @@ jpeg 640 480 pictures/grave101.jpg
 jpeg 480 640 pictures/grave101m.jpg
 jpeg 640 480 pictures/grave102.jpg 6
 cd site
-"$bin/make-picdata" ../pictures > picdata.txt
+"$bin/make-picdata/make-picdata" ../pictures > picdata.txt
 printf '\n\n--- picdata.txt made by make-picdata from the folder pictures\n'
 show picdata.txt
 "$bin/peldra2/peldra2"

@@ -8,8 +8,8 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format
   libgtest-dev libbenchmark-dev
   python3 tmux valgrind util-linux time
-  mandoc man-db dpkg-dev file imagemagick
-  libstb-dev pkgconf
+  mandoc man-db dpkg-dev file lintian
+  libstb-dev libexif-dev pkgconf
   chromium chromium-driver python3-selenium
   python3-ezdxf python3-matplotlib
 )

@@ -253,7 +253,7 @@ void check_layers(const Answers& answers, const TextLayers& found,
 }
 
 // Asks the remaining questions and fixes the scale.
-Calibration calibrate(Fiducials fiducials) {
+Calibration calibrate(Fiducials fiducials, const Options& options) {
   // Each axis is ordered on its own, so either diagonal will do.
   if (fiducials.x[0] > fiducials.x[1])
     std::swap(fiducials.x[0], fiducials.x[1]);
@@ -263,8 +263,18 @@ Calibration calibrate(Fiducials fiducials) {
   print_line("");
   Calibration calibration;
   calibration.digits = ask_whole("Number of digits in grave number ");
-  const Real image_width = ask_real("Width  of Image in pixels ");
-  calibration.image_height = ask_real("Height of Image in pixels ");
+  // With the image's size known, the two size questions show it as their
+  // answers and read nothing.
+  constexpr TextView kWidth = "Width  of Image in pixels ";
+  constexpr TextView kHeight = "Height of Image in pixels ";
+  Real image_width;
+  if (const auto& size = options.image_size) {
+    image_width = give_real(kWidth, size->width);
+    calibration.image_height = give_real(kHeight, size->height);
+  } else {
+    image_width = ask_real(kWidth);
+    calibration.image_height = ask_real(kHeight);
+  }
 
   // Equal fiducial x (or y) divides by zero here, after all the questions;
   // 0 / 0 fails with "Overflow" instead.
@@ -409,7 +419,7 @@ void run_with_options(const Options& options, Text& diagnostic) {
   const Survey survey = survey_drawing(answers, !options.layers.empty());
   check_fiducial_count(survey.fiducials);
   check_layers(answers, survey.text_layers, options, diagnostic);
-  const Calibration calibration = calibrate(survey.fiducials);
+  const Calibration calibration = calibrate(survey.fiducials, options);
   write_map(answers, calibration, options);
   end_program();
 }

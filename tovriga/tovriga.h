@@ -1,5 +1,6 @@
 // tovriga/tovriga.h: the image-map generator.
 #pragma once
+#include <optional>
 #include <vector>
 
 #include "common/texts.h"
@@ -10,6 +11,15 @@ struct Options {
   // When not empty, the map takes only TEXT entities on these layers (code
   // 8), compared without regard to case; others are passed over entirely.
   std::vector<common::Text> layers;
+
+  // When given, the width and height of the area's image in pixels, as
+  // number texts: the answers to the two size questions, shown after them
+  // as if typed instead of being asked.
+  struct ImageSize {
+    common::Text width;
+    common::Text height;
+  };
+  std::optional<ImageSize> image_size;
 };
 
 // Asks for the data path and area, reads the area's drawing twice and writes

@@ -20,7 +20,8 @@ INPUTS = {
 }
 
 
-SYNOPSIS = {"tovriga": "[--layer NAME]... [--help] [--version]"}
+SYNOPSIS = {
+    "tovriga": "[--image FILE] [--layer NAME]... [--help] [--version]"}
 
 
 def usage(name):
@@ -70,6 +71,7 @@ class Arguments(unittest.TestCase):
         ]
         only_tovriga = [
             (["--layer"], b"option '--layer' needs a value"),
+            (["--image"], b"option '--image' needs a value"),
         ]
         for name in installed.PROGRAMS:
             for args, error in cases + (only_tovriga if name == "tovriga"

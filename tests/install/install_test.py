@@ -3,8 +3,10 @@ the files, the example run with the installed programs and data, and the
 manual pages."""
 
 import os
+import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -58,6 +60,31 @@ class Install(unittest.TestCase):
                 got = installed.run_example(os.path.join(prefix, "bin"),
                                             installed.doc_examples(prefix))
                 self.assertEqual(got, expected)
+
+    def test_every_relative_link_of_the_readme_resolves(self):
+        doc = os.path.join(self.usr, "share", "doc", "graveground")
+        with open(os.path.join(doc, "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        # Markdown links and images, and the example files named in the
+        # text (the example data is installed beside the README).
+        targets = set(re.findall(r"\]\(([^)\s]+)", readme))
+        targets |= set(re.findall(r"(?<![\w/.])(examples/[\w.-]+)", readme))
+        relative = {t for t in targets if not re.match(r"[a-z]+:|/|#", t)}
+        self.assertIn("docs/mapview-example.png", relative)
+        self.assertIn("examples/draw_area.py", relative)
+        for target in sorted(relative):
+            with self.subTest(target):
+                self.assertTrue(os.path.isfile(os.path.join(doc, target)))
+        # The drawing script runs where it is installed: the example picture
+        # it draws is the one installed beside it.
+        with tempfile.TemporaryDirectory() as scratch:
+            drawn = os.path.join(scratch, "b.png")
+            subprocess.run([sys.executable, os.path.join(doc, "examples",
+                                                    "draw_area.py"),
+                            os.path.join(doc, "examples", "b.dxf"), "600",
+                            "400", drawn], check=True, timeout=120)
+            self.assertEqual(installed.read(drawn), installed.read(
+                os.path.join(doc, "examples", "b.png")))
 
     def test_manual_pages_lint_clean_and_render(self):
         for tool in ("mandoc", "man"):

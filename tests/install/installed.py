@@ -69,8 +69,9 @@ def read(path):
 
 def run_example(bindir, examples=EXAMPLES):
     """Runs peldra2 and talven on the example listing, tovriga on the
-    example drawing with its answers and mapview on its map and the example
-    image, as the demo does, with the programs of
+    example drawing with its three answers and the size of the example
+    image, and mapview on its map and that image, as the demo does, with
+    the programs of
     `bindir` ({name: path} or a folder) and the example files of `examples`.
     Gives {what: bytes}: each program's standard output and status, and the
     files written."""
@@ -80,9 +81,9 @@ def run_example(bindir, examples=EXAMPLES):
     with tempfile.TemporaryDirectory() as folder:
         for name in ("picdata.txt", "b.dxf", "b.png"):
             shutil.copy(os.path.join(examples, name), folder)
-        answers = read(os.path.join(examples, "b-answers.txt"))
+        answers = read(os.path.join(examples, "b-image-answers.txt"))
         for name, args, stdin in (("peldra2", (), b""), ("talven", (), b""),
-                                  ("tovriga", (), answers),
+                                  ("tovriga", ("--image", "b.png"), answers),
                                   ("mapview", ("mapb.txt", "b.png"), b"")):
             done = run(paths[name], args, stdin=stdin, folder=folder)
             out[name + " status"] = done.status
@@ -104,9 +105,15 @@ INSTALLED_FILES = {
     "share/man/man1/make-picdata.1.gz", "share/man/man1/peldra2.1.gz",
     "share/man/man1/talven.1.gz", "share/man/man1/tovriga.1.gz",
     "share/doc/graveground/README.md",
+    "share/doc/graveground/changelog.gz",
+    "share/doc/graveground/copyright",
+    "share/doc/graveground/docs/mapview-example.png",
+    "share/doc/graveground/docs/tovriga-justification.png",
     "share/doc/graveground/examples/b-answers.txt",
+    "share/doc/graveground/examples/b-image-answers.txt",
     "share/doc/graveground/examples/b.dxf",
     "share/doc/graveground/examples/b.png",
+    "share/doc/graveground/examples/draw_area.py",
     "share/doc/graveground/examples/picdata.txt",
 }
 

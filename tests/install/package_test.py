@@ -3,6 +3,7 @@ with dpkg-deb -x into a temporary folder, running the example. The package
 is never installed into the machine."""
 
 import glob
+import gzip
 import os
 import re
 import shutil
@@ -62,6 +63,29 @@ class Package(unittest.TestCase):
         # Found by dpkg-shlibdeps from what the programs link.
         self.assertRegex(fields["Depends"], r"(^|, )libc6 \(>= [\d.]+\)")
         self.assertRegex(fields["Depends"], r"(^|, )libstdc\+\+6 ")
+        self.assertRegex(fields["Depends"], r"(^|, )libexif12 ")
+        # make-picdata reads the sizes itself; no image tool is needed.
+        self.assertNotIn("Recommends", fields)
+
+    def test_lintian_finds_no_error(self):
+        if not shutil.which("lintian"):
+            self.skipTest("lintian is missing; run scripts/install-deps.sh")
+        done = subprocess.run(["lintian", "--fail-on", "error", self.package()],
+                              capture_output=True, timeout=240)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertNotRegex(done.stdout, rb"(?m)^E: ")
+
+    def test_changelog_names_this_version(self):
+        unpacked = os.path.join(self.scratch, "changelog")
+        output("dpkg-deb", "-x", self.package(), unpacked)
+        doc = os.path.join(unpacked, "usr", "share", "doc", "graveground")
+        with gzip.open(os.path.join(doc, "changelog.gz")) as f:
+            changelog = f.read()
+        plain = os.path.join(self.scratch, "changelog.txt")
+        with open(plain, "wb") as f:
+            f.write(changelog)
+        self.assertEqual(output("dpkg-parsechangelog", "-l", plain,
+                                "-S", "Version").strip(), installed.version())
 
     def test_contents(self):
         listed = {}
@@ -84,10 +108,6 @@ class Package(unittest.TestCase):
                                     installed.doc_examples(usr))
         self.assertEqual(got,
                          installed.run_example(installed.build_tree_programs()))
-
-        if not shutil.which("identify"):
-            self.skipTest("identify (ImageMagick) is missing; "
-                          "run scripts/install-deps.sh")
         pictures = os.path.join(self.scratch, "pictures")
         os.mkdir(pictures)
         for name, width, height in (("a.jpg", 800, 600), ("b.jpg", 600, 800)):

@@ -1,4 +1,5 @@
-"""The console as a person sees it: the probe and talven run in tmux.
+"""The console as a person sees it: the probe, talven and tovriga run in
+tmux.
 
 Each test starts its own tmux server (a private socket) with one 80 x 24
 pane, types with send-keys and reads the screen with capture-pane. A small
@@ -332,6 +333,33 @@ class TerminalTest(unittest.TestCase):
             ["Text ? a b", "Whole ? 1 2", "Real ?",
              "Input past end of file in module PROBE    at address XXXX:XXXX",
              ""], self.top(pane, 5))
+
+    def test_tovriga_shows_the_image_size_as_typed_answers(self):
+        examples = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "examples")
+        files = {}
+        for name in ("b.dxf", "b.png"):
+            with open(os.path.join(examples, name), "rb") as f:
+                files[name] = f.read()
+        pane = self.start("--image", "b.png", files=files, name="TOVRIGA")
+        for prompt, answer in [("Path for Data Files", ""),
+                               ("Area (a-z) ? ", "b"),
+                               ("Number of digits in grave number ? ", "3")]:
+            pane.wait_text(prompt)
+            if answer:
+                pane.type(answer)
+            pane.keys("Enter")
+        self.assertEqual(0, pane.status())
+        self.assertEqual(
+            ["TOVRIGA   (DXF file to HTML Image Map Generator)",
+             "Version 3.03", "", "",
+             "Path for Data Files (Blank to use current directory) ?", "",
+             "Area (a-z) ? b", "Located Fiducals", "",
+             "Number of digits in grave number ? 3",
+             "Width  of Image in pixels ? 600",
+             "Height of Image in pixels ? 400", ""], self.top(pane, 13))
+        self.assertEqual(36, pane.read("mapb.txt").count(b"\r\n"))
+        self.assert_restored(pane)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
 """The bundled example: examples/b.dxf answered from examples/b-answers.txt,
-as the demo runs it."""
+and with its size read from examples/b.png, as the demo runs it."""
 
 import os
 import unittest
@@ -35,6 +35,13 @@ class Example(Case):
         self.assertEqual(
             b'<area coords="63,358,74,366" href="b/bb001.htm" alt="BB001">',
             lines[0])
+
+    def test_demo_run_with_the_size_read_from_the_image(self):
+        typed = run(example("b.dxf"), example("b-answers.txt"))
+        read = run(example("b.dxf"), example("b-image-answers.txt"),
+                   files={"b.png": example("b.png")}, args=["--image", "b.png"])
+        self.assertNormalEnd(read, typed.stdout)
+        self.assertEqual(typed.files["mapb.txt"], read.files["mapb.txt"])
 
 
 if __name__ == "__main__":
