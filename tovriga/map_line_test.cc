@@ -11,6 +11,7 @@ namespace {
 
 using common::Failure;
 using common::Text;
+using std::string_literals::operator""s;
 
 // Origin (0, 50), 5 pixels per unit across and 2 up, an image 300 high:
 // the drawing from (0, 50) to (100, 200) on a 500 x 300 image.
@@ -138,9 +139,9 @@ TEST(MapLine, IdentifierLinkAndAlt) {
   const Rectangle kRect = {10, 268, 32, 280};
   const char* const kCoords = "<area coords=\"10,268,32,280\" ";
   const struct {
-    const char* label;
+    Text label;
     short digits;
-    const char* rest;  // after the coords; nullptr for no line
+    std::optional<Text> rest;  // after the coords; nullopt for no line
   } kRows[] = {
       {"B12A",      3,  "href=\"b/bb012a.htm\" alt=\"BB012A\">"            },
       {"12",        3,  "href=\"b/b012.htm\" alt=\"B012\">"                },
@@ -154,15 +155,16 @@ TEST(MapLine, IdentifierLinkAndAlt) {
       {"12_",       3,  "href=\"b/b012.htm\" alt=\"B012\">"                },
       {"A&B 3",     3,  "href=\"b/ba&amp;b003.htm\" alt=\"BA&amp;B003\">"  },
       {"\"#4",      3,  "href=\"b/b&quot;%23004.htm\" alt=\"B&quot;#004\">"},
-      {"ROAD",      3,  nullptr                                            },
-      {"",          3,  nullptr                                            },
+      {"A\0\tB 3"s, 3,  "href=\"b/ba%00%09b003.htm\" alt=\"BA\0\tB003\">"s },
+      {"ROAD",      3,  std::nullopt                                       },
+      {"",          3,  std::nullopt                                       },
   };
   for (const auto& r : kRows) {
     const std::optional<Text> got = map_line(r.label, kRect, "b", r.digits);
-    if (r.rest == nullptr) {
+    if (!r.rest) {
       EXPECT_EQ(std::nullopt, got) << r.label;
     } else {
-      EXPECT_EQ(Text(kCoords) + r.rest, got.value_or("(none)")) << r.label;
+      EXPECT_EQ(Text(kCoords) + *r.rest, got.value_or("(none)")) << r.label;
     }
   }
 }
