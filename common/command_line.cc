@@ -1,7 +1,13 @@
 #include "common/command_line.h"
 
+#include <getopt.h>
+
 #include <algorithm>
 #include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/console.h"
 #include "common/terminal.h"
@@ -13,129 +19,104 @@ namespace {
 
 using Request = CommandLine::Request;
 
-const Option* find_long(const ProgramUsage& usage, std::string_view name) {
-  const auto at = std::find_if(
-      usage.options.begin(), usage.options.end(),
-      [name](const Option& option) { return option.name == name; });
-  return at == usage.options.end() ? nullptr : &*at;
+// What getopt_long gives for an option without a short name: its place in
+// the table past every byte value, so that it is no short name's.
+constexpr int kFirstLongOnly = 256;
+
+std::string quoted(std::string_view text) {
+  return "'" + std::string(text) + "'";
 }
 
-const Option* find_short(const ProgramUsage& usage, char name) {
-  const auto at = std::find_if(
-      usage.options.begin(), usage.options.end(),
-      [name](const Option& option) { return option.short_name == name; });
-  return at == usage.options.end() ? nullptr : &*at;
+// A long option as written, without its value: "--name" of "--name=VALUE".
+std::string_view long_form(std::string_view argument) {
+  return argument.substr(0, argument.find('='));
 }
 
-// The reading of the arguments one by one, from the first; `use_next` takes
-// the value of an option from the argument after it.
-class Reader {
- public:
-  Reader(std::span<const std::string_view> arguments, const ProgramUsage& usage)
-      : arguments_(arguments), usage_(usage) {}
+// The program's options in getopt_long's terms, followed by --help and
+// --version.
+struct Options {
+  std::string short_names;
+  std::vector<std::string> names;  // the long names, in the table's order
+  std::vector<struct option> longs;
 
-  CommandLine read() {
-    bool options_end = false;
-    while (at_ < arguments_.size() && line_.request == Request::kRun) {
-      const std::string_view argument = arguments_[at_++];
-      if (options_end || argument == "-" || argument.substr(0, 1) != "-") {
-        add_operand(argument);
-      } else if (argument == "--") {
-        options_end = true;
-      } else if (argument.substr(0, 2) == "--") {
-        read_long(argument);
-      } else {
-        read_short(argument);
+  explicit Options(const ProgramUsage& usage) {
+    // "-": every operand is given back in its place, so that the first
+    // request or error decides; ":": a missing value is told apart.
+    short_names = "-:";
+    for (const Option& option : usage.options) {
+      if (option.short_name == '\0') {
+        add(option.name, option.takes_value,
+            kFirstLongOnly + static_cast<int>(names.size()));
+        continue;
       }
+      add(option.name, option.takes_value,
+          static_cast<unsigned char>(option.short_name));
+      short_names += option.short_name;
+      if (option.takes_value) short_names += ':';
     }
-    return std::move(line_);
-  }
-
- private:
-  void refuse(std::string error) {
-    line_.request = Request::kUsageError;
-    line_.error = std::move(error);
-  }
-
-  static std::string quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
-  }
-
-  void add_operand(std::string_view argument) {
-    if (static_cast<int>(line_.operands.size()) >= usage_.max_operands) {
-      refuse("unexpected argument " + quoted(argument));
-      return;
+    add("help", false, kFirstLongOnly + static_cast<int>(names.size()));
+    add("version", false, kFirstLongOnly + static_cast<int>(names.size()));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      longs[i].name = names[i].c_str();  // names no longer moves
     }
-    line_.operands.emplace_back(argument);
+    longs.push_back({});  // the end of the table
   }
 
-  // `--name`, `--name=VALUE` or `--name VALUE`.
-  void read_long(std::string_view argument) {
-    const std::size_t equals = argument.find('=');
-    const std::string_view name = argument.substr(2, equals - 2);
-    const bool has_value = equals != std::string_view::npos;
-    const std::string_view shown = argument.substr(0, equals);
-    const Option* option = find_long(usage_, name);
-    if (option == nullptr && (name == "help" || name == "version")) {
-      if (has_value) {
-        refuse("option " + quoted(shown) + " takes no value");
-      } else {
-        line_.request = name == "help" ? Request::kHelp : Request::kVersion;
-      }
-      return;
+  void add(std::string_view name, bool takes_value, int value) {
+    names.emplace_back(name);
+    longs.push_back({nullptr, takes_value ? required_argument : no_argument,
+                     nullptr, value});
+  }
+
+  // The long name of the option that getopt_long gave as `value`.
+  std::string_view name_of(int value) const {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (longs[i].val == value) return names[i];
     }
-    if (option == nullptr) {
-      refuse("unknown option " + quoted(shown));
-    } else if (!option->takes_value && has_value) {
-      refuse("option " + quoted(shown) + " takes no value");
-    } else if (!option->takes_value) {
-      use(*option, "");
-    } else if (has_value) {
-      use(*option, argument.substr(equals + 1));
-    } else {
-      use_next(*option, shown);
-    }
+    return {};
   }
-
-  // `-x`, `-xy` (flags), `-xVALUE` or `-x VALUE`.
-  void read_short(std::string_view argument) {
-    for (std::size_t i = 1; i < argument.size(); ++i) {
-      const Option* option = find_short(usage_, argument[i]);
-      if (option == nullptr) {
-        refuse("unknown option " + quoted(std::string("-") + argument[i]));
-        return;
-      }
-      if (!option->takes_value) {
-        use(*option, "");
-      } else if (i + 1 < argument.size()) {
-        use(*option, argument.substr(i + 1));
-        return;
-      } else {
-        use_next(*option, std::string("-") + argument[i]);
-        return;
-      }
-    }
-  }
-
-  void use(const Option& option, std::string_view value) {
-    line_.uses.emplace_back(std::string(option.name), std::string(value));
-  }
-
-  // A value may begin with "-": what follows an option that needs one is its
-  // value, as getopt takes it.
-  void use_next(const Option& option, std::string_view shown) {
-    if (at_ == arguments_.size()) {
-      refuse("option " + quoted(shown) + " needs a value");
-      return;
-    }
-    use(option, arguments_[at_++]);
-  }
-
-  std::span<const std::string_view> arguments_;
-  const ProgramUsage& usage_;
-  std::size_t at_ = 0;
-  CommandLine line_;
 };
+
+// What one answer of getopt_long means for `line`. `argument` is the
+// argument it was read from, `value` its option's value or operand.
+void take(int code, std::string_view argument, const char* value,
+          const Options& options, const ProgramUsage& usage,
+          CommandLine& line) {
+  const auto refuse = [&line](std::string error) {
+    line.request = Request::kUsageError;
+    line.error = std::move(error);
+  };
+  if (code == 1) {  // an operand
+    if (static_cast<int>(line.operands.size()) >= usage.max_operands) {
+      refuse("unexpected argument " + quoted(value));
+    } else {
+      line.operands.emplace_back(value);
+    }
+    return;
+  }
+  // A short option in error is named by its byte; a long one as written.
+  const bool is_long = argument.substr(0, 2) == "--";
+  const int known = code == '?' || code == ':' ? optopt : code;
+  const std::string shown =
+      is_long ? std::string(long_form(argument))
+              : "-" + std::string(1, static_cast<char>(known));
+  // getopt_long takes a long name by any prefix of it; ours are whole.
+  if (known == 0 || (is_long && shown.substr(2) != options.name_of(known))) {
+    refuse("unknown option " + quoted(shown));
+  } else if (code == '?' && is_long) {
+    refuse("option " + quoted(shown) + " takes no value");
+  } else if (code == '?') {
+    refuse("unknown option " + quoted(shown));
+  } else if (code == ':') {
+    refuse("option " + quoted(shown) + " needs a value");
+  } else if (options.name_of(code) == "help") {
+    line.request = Request::kHelp;
+  } else if (options.name_of(code) == "version") {
+    line.request = Request::kVersion;
+  } else {
+    line.uses.emplace_back(options.name_of(code), value ? value : "");
+  }
+}
 
 std::string usage_line(const ProgramUsage& usage) {
   std::string line = "usage: ";
@@ -163,9 +144,39 @@ std::vector<std::string> CommandLine::values(std::string_view name) const {
   return found;
 }
 
+// getopt_long reads the arguments, without messages of its own (opterr);
+// the messages are ours. It keeps its place in globals: optind = 0 makes
+// glibc's getopt start afresh, a bundle of short options half read in an
+// earlier call forgotten.
 CommandLine parse_command_line(std::span<const std::string_view> arguments,
                                const ProgramUsage& usage) {
-  return Reader(arguments, usage).read();
+  std::vector<std::string> texts = {std::string(usage.name)};
+  texts.insert(texts.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& text : texts)
+    argv.push_back(text.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(texts.size());
+
+  const Options options(usage);
+  CommandLine line;
+  optind = 0;
+  opterr = 0;
+  while (line.request == Request::kRun) {
+    // The argument being read: a bundle of short options keeps its place
+    // until its last one.
+    const int at = std::max(optind, 1);
+    const int code = getopt_long(argc, argv.data(), options.short_names.c_str(),
+                                 options.longs.data(), nullptr);
+    if (code == -1) break;
+    take(code, at < argc ? argv[static_cast<std::size_t>(at)] : "", optarg,
+         options, usage, line);
+  }
+  // What follows "--" is operands, each in its place.
+  for (int i = optind; i < argc && line.request == Request::kRun; ++i) {
+    take(1, "", argv[static_cast<std::size_t>(i)], options, usage, line);
+  }
+  return line;
 }
 
 CommandLine read_command_line(int argc, const char* const* argv,

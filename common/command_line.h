@@ -5,10 +5,13 @@
 // the three touches anything. A program declares its own options in a table
 // of `Option`s; the values given come back in `CommandLine::uses`.
 //
-// The forms read: `--name`, `--name VALUE`, `--name=VALUE`; for an option
-// with a short name `-x`, `-x VALUE`, `-xVALUE`, and flags bundled as `-xy`;
-// `--` ends the options, and every argument after it is an operand, as is `-`
-// alone. Long names are matched whole, never by a prefix.
+// The arguments are read by the C library's getopt_long, in their order,
+// with our own messages. The forms read: `--name`, `--name VALUE`,
+// `--name=VALUE`; for an option with a short name `-x`, `-x VALUE`,
+// `-xVALUE`, and flags bundled as `-xy`; `--` ends the options, and every
+// argument after it is an operand, as is `-` alone. Long names are matched
+// whole, never by a prefix. getopt keeps its state in globals, so the
+// arguments are read by one thread at a time.
 #pragma once
 #include <optional>
 #include <span>

@@ -55,6 +55,8 @@ TEST(ParseCommandLine, ReadsOptionsValuesAndOperands) {
       {{"-"},                               {},                                    {"-"}     },
       {{"--", "--help"},                    {},                                    {"--help"}},
       {{"--", "-q"},                        {},                                    {"-q"}    },
+      {{"file", "-q"},                      {{"quiet", ""}},                       {"file"}  },
+      {{"--layer", "--"},                   {{"layer", "--"}},                     {}        },
   };
   for (const auto& r : kRows) {
     const CommandLine line = parse(r.arguments);
@@ -85,6 +87,8 @@ TEST(ParseCommandLine, TheFirstRequestOrErrorDecides) {
        "unknown option '--bogus'"                                                         },
       {{"--bogus=1"},           kPlain, Request::kUsageError, "unknown option '--bogus'"  },
       {{"--he"},                kPlain, Request::kUsageError, "unknown option '--he'"     },
+      {{"--lay", "x"},          kUsage, Request::kUsageError, "unknown option '--lay'"    },
+      {{"--qu=1"},              kUsage, Request::kUsageError, "unknown option '--qu'"     },
       {{"-h"},                  kPlain, Request::kUsageError, "unknown option '-h'"       },
       {{"--help=yes"},
        kPlain,                          Request::kUsageError,

@@ -3,9 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -164,27 +164,38 @@ TEST_F(Files, StandardDescriptorsStayFree) {
   EXPECT_TRUE(still_free);
 }
 
-TEST(FailureForErrno, RefusalsNoTestCanProvoke) {
-  const struct {
-    int error;
-    bool creating;
-    Failure failure;
-  } kRows[] = {
-      {EACCES,  false, Failure::kAccessError     },
-      {EROFS,   true,  Failure::kAccessError     },
-      {ETXTBSY, true,  Failure::kPermissionDenied},
-      {EBUSY,   false, Failure::kPermissionDenied},
-      {EMFILE,  false, Failure::kTooManyFiles    },
-      {ENFILE,  true,  Failure::kTooManyFiles    },
-      {ENOSPC,  true,  Failure::kTooManyFiles    },
-      {EDQUOT,  true,  Failure::kTooManyFiles    },
-      {EIO,     false, Failure::kFileNotFound    },
-      {EIO,     true,  Failure::kAccessError     },
-  };
-  for (const auto& r : kRows) {
-    EXPECT_EQ(r.failure, failure_for_errno(r.error, r.creating))
-        << r.error << " " << r.creating;
+// Refusals of the host beyond the names of OpeningFailures, each made by a
+// real call.
+TEST_F(Files, RefusalsOfTheHost) {
+  // A read-only file of the kernel, which refuses writing even to root
+  // (EACCES; EROFS where /sys is mounted read-only).
+  const std::string read_only = "/sys/devices/system/cpu/online";
+  if (std::filesystem::exists(read_only)) {
+    EXPECT_EQ(Failure::kAccessError,
+              failure_of([&] { open_output(1, read_only); }));
   }
+
+  // No descriptor left: the limit lowered to the lowest one free.
+  const std::string in = folder_ / "in.txt";
+  put_bytes(in, "a\r\n");
+  const int lowest_free = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(lowest_free, 0);
+  ::close(lowest_free);
+  rlimit saved;
+  ASSERT_EQ(0, ::getrlimit(RLIMIT_NOFILE, &saved));
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(lowest_free);
+  ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &tight));
+  const std::optional<Failure> reading = failure_of([&] { open_input(1, in); });
+  const std::optional<Failure> writing =
+      failure_of([&] { open_output(2, folder_ / "out.txt"); });
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(Failure::kTooManyFiles, reading);
+  EXPECT_EQ(Failure::kTooManyFiles, writing);
+
+  // And with room again, the same file opens.
+  open_input(1, in);
+  EXPECT_EQ("a", read_line(1));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "common/failure.h"
 
@@ -18,33 +17,14 @@ std::size_t checked_count(std::int16_t count) {
 }
 
 // Only the ASCII letters change case; bytes 128 to 255 are no letters.
-// Eight bytes a step (see shift_case_of_word). A text of eight bytes or
-// more ends with the word of its last eight bytes, which may overlap the
-// word before: they are read from `text` again, so they come out the same.
-// peldra2 lowers every name it writes, some twenty bytes; on those, a loop
-// a byte a step, which the compiler made sixteen bytes a step with a
-// byte-wise rest, cost peldra2 4 % more cycles.
-template <char kFirst, char kLast>
-void shift_case(TextView text, Text& result) {
-  const std::size_t size = text.size();
-  result.resize(size);
-  char* const to = result.data();
-  const char* const from = text.data();
-  if (size < 8) {
-    for (std::size_t i = 0; i < size; ++i) {
-      const char byte = from[i];
-      to[i] = byte >= kFirst && byte <= kLast ? static_cast<char>(byte ^ 0x20)
-                                              : byte;
-    }
-    return;
-  }
-  for (std::size_t at = 0;; at += 8) {
-    if (at > size - 8) at = size - 8;
-    const std::uint64_t word = texts_detail::shift_case_of_word<kFirst, kLast>(
-        texts_detail::word_at(from + at));
-    std::memcpy(to + at, &word, sizeof word);
-    if (at == size - 8) return;
-  }
+char lower_byte(char byte) {
+  return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a')
+                                    : byte;
+}
+
+char upper_byte(char byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A')
+                                    : byte;
 }
 
 }  // namespace
@@ -98,14 +78,32 @@ Text lower_case(TextView text) {
   return lowered;
 }
 
+// Through plain pointers: a byte stored through the text's own operator[]
+// might change the text's pointer, as far as the compiler knows, so it would
+// read that again for every byte and not make the loop wide.
 void lower_case(TextView text, Text& lowered) {
-  shift_case<'A', 'Z'>(text, lowered);
+  lowered.resize(text.size());
+  const char* const from = text.data();
+  char* const to = lowered.data();
+  for (std::size_t i = 0; i < text.size(); ++i)
+    to[i] = lower_byte(from[i]);
 }
 
 Text upper_case(TextView text) {
-  Text raised;
-  shift_case<'a', 'z'>(text, raised);
+  Text raised(text.size(), '\0');
+  const char* const from = text.data();
+  char* const to = raised.data();
+  for (std::size_t i = 0; i < text.size(); ++i)
+    to[i] = upper_byte(from[i]);
   return raised;
+}
+
+bool lowers_to(TextView text, TextView lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (lower_byte(text[i]) != lower[i]) return false;
+  }
+  return true;
 }
 
 Text join(TextView first, TextView second) {
@@ -123,21 +121,14 @@ void append_joined(Text& first, TextView second) {
   first.append(second);
 }
 
+// Bytes compare as unsigned values; equal leading bytes leave the shorter
+// text first.
 int compare_texts(TextView first, TextView second) {
-  // Bytes compare as unsigned values; equal leading bytes leave the shorter
-  // text first. The programs compare short texts ("EOF", "POINT", one
-  // letter) millions of times, and a call of memcmp for a few bytes cost
-  // several times a loop over them.
   const std::size_t common_bytes = std::min(first.size(), second.size());
-  if (common_bytes <= 16) {
-    for (std::size_t i = 0; i < common_bytes; ++i) {
-      const auto a = static_cast<unsigned char>(first[i]);
-      const auto b = static_cast<unsigned char>(second[i]);
-      if (a != b) return a < b ? -1 : 1;
-    }
-  } else {
-    const int order = std::memcmp(first.data(), second.data(), common_bytes);
-    if (order != 0) return order < 0 ? -1 : 1;
+  for (std::size_t i = 0; i < common_bytes; ++i) {
+    const auto a = static_cast<unsigned char>(first[i]);
+    const auto b = static_cast<unsigned char>(second[i]);
+    if (a != b) return a < b ? -1 : 1;
   }
   if (first.size() == second.size()) return 0;
   return first.size() < second.size() ? -1 : 1;

@@ -9,7 +9,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -56,10 +55,8 @@ constexpr int kMaxTextBytes = 32767;
 // of `lowered`.
 void lower_case(TextView text, Text& lowered);
 
-// True when lower_case(text) is `lower`, without making that text. Inline:
-// peldra2 tests every line it reads with it, and called out of line the
-// tests cost it a sixth more cycles.
-[[nodiscard]] inline bool lowers_to(TextView text, TextView lower);
+// True when lower_case(text) is `lower`, without making that text.
+[[nodiscard]] bool lowers_to(TextView text, TextView lower);
 
 // `first` followed by `second`. Fails with kIllegalFunctionCall when the two
 // together are longer than 32767 bytes.
@@ -71,74 +68,5 @@ void append_joined(Text& first, TextView second);
 // Byte-wise order, bytes as unsigned values, a proper prefix first: below 0
 // when `first` sorts before `second`, 0 when they are equal, above 0 after.
 [[nodiscard]] int compare_texts(TextView first, TextView second);
-
-// ---- Inline parts of the texts ----------------------------------------------
-
-namespace texts_detail {
-
-// The eight bytes of `word` with those from kFirst to kLast, ASCII letters,
-// changed in case (bit 5, 0x20, flipped); every other byte, 128 to 255
-// included, unchanged. For each byte below 128, its low seven bits plus 128 -
-// kFirst carry into its top bit when it is kFirst or above, plus 127 - kLast
-// when it is above kLast, and neither sum reaches the next byte.
-template <char kFirst, char kLast>
-constexpr std::uint64_t shift_case_of_word(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kTops = 0x8080808080808080u;
-  const std::uint64_t low = word & ~kTops;
-  const std::uint64_t from_first = low + kOnes * (128 - kFirst);
-  const std::uint64_t past_last = low + kOnes * (127 - kLast);
-  const std::uint64_t letters = from_first & ~past_last & ~word & kTops;
-  return word ^ (letters >> 2);  // bit 7 to bit 5
-}
-
-inline std::uint64_t word_at(const char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-// The first four and the last four of four to eight bytes, as one word.
-inline std::uint64_t ends_of(const char* bytes, std::size_t size) {
-  std::uint32_t first;
-  std::uint32_t last;
-  std::memcpy(&first, bytes, sizeof first);
-  std::memcpy(&last, bytes + size - sizeof last, sizeof last);
-  return first | std::uint64_t{last} << 32;
-}
-
-}  // namespace texts_detail
-
-// Eight bytes a step, the last step overlapping the one before, and texts
-// of four to seven bytes as one word of their two ends: peldra2's tests of
-// its lines for ".jpg" and "jpeg image is" a byte a step cost it a tenth
-// more cycles.
-inline bool lowers_to(TextView text, TextView lower) {
-  using texts_detail::shift_case_of_word;
-  const std::size_t size = text.size();
-  if (size != lower.size()) return false;
-  if (size >= 8) {
-    for (std::size_t at = 0;; at += 8) {
-      if (at > size - 8) at = size - 8;
-      if (shift_case_of_word<'A', 'Z'>(texts_detail::word_at(&text[at])) !=
-          texts_detail::word_at(&lower[at])) {
-        return false;
-      }
-      if (at == size - 8) return true;
-    }
-  }
-  if (size >= 4) {
-    const std::uint64_t ends = texts_detail::ends_of(text.data(), size);
-    return shift_case_of_word<'A', 'Z'>(ends) ==
-           texts_detail::ends_of(lower.data(), size);
-  }
-  for (std::size_t i = 0; i < size; ++i) {
-    const char byte = text[i];
-    const char low =
-        byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte ^ 0x20) : byte;
-    if (low != lower[i]) return false;
-  }
-  return true;
-}
 
 }  // namespace common

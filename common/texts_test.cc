@@ -125,8 +125,7 @@ TEST(CaseChange, OnlyAsciiLetters) {
   EXPECT_EQ("", into);
 }
 
-// The case change goes eight bytes a step, the last step overlapping the
-// one before: every byte value, at every place of texts of 1 to 23 bytes.
+// Every byte value, at every place of texts of 1 to 23 bytes.
 TEST(CaseChange, EveryByteAtEveryPlace) {
   Text all_bytes;
   for (int code = 0; code <= 255; ++code)
@@ -170,8 +169,7 @@ TEST(LowersTo, AsLowerCaseWouldGiveIt) {
       {"[@`{",             "[@`{",          true },
       {"{",                "[",             false},
       {"",                 "",              true },
- // Eight bytes a step, the last step overlapping, and four to seven as
-  // their first and last four: a difference at either end or in between.
+ // A difference at either end or in between, in texts long and short.
       {"JPEG IMAGE IS",    "jpeg image iz", false},
       {"JPEG IMAGE IS",    "jpeg imagE is", false},
       {"JPEG IMAGE IS",    "kpeg image is", false},

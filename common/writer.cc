@@ -3,8 +3,8 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <memory>
 
 #include "common/failure.h"
@@ -31,14 +31,13 @@ bool ByteWriter::flush() {
   return write_all(fd_, TextView(held_.get(), size));
 }
 
-// `text` does not fit beside the held bytes.
-void ByteWriter::put_slowly(TextView text) {
+void ByteWriter::write_beyond_buffer(TextView text) {
   if (!flush()) fail(Failure::kDiskFull);
   if (text.size() >= kBufferBytes) {
     if (!write_all(fd_, text)) fail(Failure::kDiskFull);
     return;
   }
-  std::memcpy(held_.get(), text.data(), text.size());
+  std::copy(text.begin(), text.end(), held_.get());
   held_bytes_ = text.size();
 }
 

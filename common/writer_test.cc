@@ -40,8 +40,8 @@ TEST_F(Files, WritesExactlyTheBytes) {
   EXPECT_TRUE(at_end(2));
 }
 
-// Short texts are copied in words that overlap; every length up to past
-// the widest of them, at every offset within a word.
+// Every length of a short text, from 0 to 40 bytes, as a text and as a
+// line.
 TEST_F(Files, EveryShortLengthArrivesWhole) {
   const std::string path = folder_ / "short.txt";
   open_output(2, path);

@@ -9,9 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  static const bool entered = (fuzz::enter_scratch_folder(), true);
-  (void)entered;
-  fuzz::write_file("picdata.txt", fuzz::bytes_of(data, size));
-  fuzz::run_whole_program("PELDRA2 ", peldra2::run);
+  fuzz::run_over_file("picdata.txt", fuzz::bytes_of(data, size), "PELDRA2 ",
+                      peldra2::run);
   return 0;
 }

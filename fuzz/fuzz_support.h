@@ -112,4 +112,14 @@ inline void run_whole_program(std::string_view report_name, void (*program)()) {
   FUZZ_CHECK(lowest_free_descriptor() == free_descriptor);
 }
 
+// One whole run of `program` over `bytes` as its input file `name`, in the
+// scratch folder, which the first run enters.
+inline void run_over_file(const char* name, std::string_view bytes,
+                          std::string_view report_name, void (*program)()) {
+  static const bool entered = (enter_scratch_folder(), true);
+  (void)entered;
+  write_file(name, bytes);
+  run_whole_program(report_name, program);
+}
+
 }  // namespace fuzz

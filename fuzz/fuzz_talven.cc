@@ -9,9 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  static const bool entered = (fuzz::enter_scratch_folder(), true);
-  (void)entered;
-  fuzz::write_file("orient.txt", fuzz::bytes_of(data, size));
-  fuzz::run_whole_program("TALVEN  ", talven::run);
+  fuzz::run_over_file("orient.txt", fuzz::bytes_of(data, size), "TALVEN  ",
+                      talven::run);
   return 0;
 }

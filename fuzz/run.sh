@@ -2,8 +2,10 @@
 # Runs every fuzz target for SECONDS each. A target first runs its saved
 # regression inputs (fuzz/regressions/TARGET/) once each, then fuzzes from
 # its seeds: fuzz/corpus/TARGET/, the fixture files of the program's tests,
-# the example data, and for tovriga the drawings of the shared corpus when
-# that folder is there (as stored, and with CR LF line ends). SECONDS 0 runs
+# the example data (examples/picdata.txt for peldra2, examples/b.dxf for
+# tovriga), and for tovriga the drawings of the shared corpus, the folder
+# shared/corpus beside the checkout, when that folder is there (as stored,
+# and with CR LF line ends). SECONDS 0 runs
 # the regressions and the seeds once each and fuzzes nothing.
 #
 # Fails when a target crashes, hangs, leaks or breaks one of its checks; the
@@ -66,20 +68,17 @@ gather_seeds() {
       done
   fi
   case $program in
-    talven) cp "$root/examples/orient.txt" "$into/example" 2>/dev/null || true ;;
-    peldra2) cp "$root/examples/picdata.txt" "$into/example" 2>/dev/null || true ;;
+    peldra2) cp "$root/examples/picdata.txt" "$into/example" ;;
     tovriga)
-      cp "$root/examples/b.dxf" "$into/example" 2>/dev/null || true
-      local shared
-      for shared in "$root/../shared/corpus" /work/shared/corpus; do
-        [ -d "$shared" ] || continue
+      cp "$root/examples/b.dxf" "$into/example"
+      local shared=$root/../shared/corpus
+      if [ -d "$shared" ]; then
         for file in "$shared"/*.dxf; do
           [ -f "$file" ] || continue
           cp "$file" "$into/shared-$(basename "$file")"
           sed 's/\r*$/\r/' "$file" >"$into/shared-crlf-$(basename "$file")"
         done
-        break
-      done
+      fi
       ;;
   esac
 }

@@ -13,10 +13,27 @@ namespace peldra2 {
 
 using namespace common;
 
+namespace {
+
+// The character position of a size line's height, three characters after
+// the width's last digit, found from the width's value, never from how it
+// is written: the first row whose test the width passes. The positions are
+// whole numbers, so making them one changes nothing and cannot fail.
+Whole height_position_for(Real width) {
+  if (width < 10) return 19;
+  if (width < 100) return 20;
+  if (width < 1000) return 21;
+  if (width < 10000) return 22;
+  return 23;
+}
+
+}  // namespace
+
 void run() {
   const Text version = "1.1";
-  Text line;       // the name written, lowered
-  Real width = 0;  // from character 14 of a size line
+  Text line;                   // the name written, lowered
+  Real width = 0;              // from character 14 of a size line
+  Whole height_position = 19;  // 19 to 23, where the height is read from
   Real height = 0;
   char mark = '%';  // byte 163 for landscape, "%" otherwise
 
@@ -36,10 +53,10 @@ void run() {
 
   while (!listing.at_end()) {
     // The line is looked at where the reader holds it, without its trailing
-    // blanks (byte 32 only; a tab ends the strip). Rather than the whole
-    // line, only what is compared and the name written are lowered (A to Z
-    // only): most lines are neither name lines nor size lines, and a copy
-    // of every line cost more than reading it.
+    // blanks (byte 32 only; a tab ends the strip). Lowering only what is
+    // compared and the name written (A to Z only) gives what lowering the
+    // whole line would, without a copy of the many lines that are neither
+    // name lines nor size lines.
     TextView view = listing.read_line_view();
     while (!view.empty() && view.back() == ' ') {
       view.remove_suffix(1);
@@ -57,17 +74,9 @@ void run() {
       // The number parse takes letters whatever their case, so the numbers
       // are parsed from the line as read.
       width = parse_real(from_position(view, 14));
-      // The height is taken three characters after the width's last digit,
-      // found from the width's value, not from how it is written: 19 below
-      // 10, 20 below 100, 21 below 1000, 22 below 10000, else 23. Counted
-      // rather than chosen by a chain of tests, whose branches the varying
-      // widths kept mispredicting.
-      // Kept as the whole number it always is, so that no conversion to a
-      // whole number is needed, which could neither change it nor fail.
-      const int height_place = 19 + (width >= 10) + (width >= 100) +
-                               (width >= 1000) + (width >= 10000);
+      height_position = height_position_for(width);
       height = parse_real(
-          from_position(view, static_cast<std::size_t>(height_place)));
+          from_position(view, static_cast<std::size_t>(height_position)));
       // Byte 163 for landscape, "%" otherwise.
       mark = width > height ? '\xa3' : '%';
       orient.write_line(TextView(&mark, 1));

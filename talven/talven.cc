@@ -25,8 +25,8 @@ void run() {
   open_input(1, "orient.txt");
   ByteReader* orient = &input_reader(1);
 
-  // Lines are looked at where the reader holds them (a view lasts until the
-  // next read): a copy of every line cost more than the rest of the loop.
+  // Lines are looked at where the reader holds them, without a copy; a view
+  // lasts until the next read.
 
   // Pass 1: the view table. The mark line is read for every name line, so
   // an odd number of lines fails here, before orientm.txt is touched.
@@ -54,9 +54,6 @@ void run() {
     }
     marked.write_text(mark_line);
     marked.write_line(TextView(&view_digit, 1));
-    // The name line two pairs on, where the reader holds it already: asked
-    // for one pair ahead, the memory came too late for many searches.
-    table.prefetch(orient->line_ahead(2));
   }
 
   close_all();

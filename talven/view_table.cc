@@ -2,9 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <functional>
 #include <limits>
-#include <memory>
 
 #include "common/failure.h"
 #include "common/texts.h"
@@ -13,54 +12,28 @@ namespace talven {
 
 using namespace common;
 
-// Most name lines of the second pass have no entry, and their search ends
-// in tags_, small enough to stay in the cache, without touching offsets_ or
-// the entries. An entry costs its name and 13 to 23 bytes more. Measured on
-// the benchmark's input in this table's place, absl::flat_hash_map made
-// talven 1.75 times as slow and took 101 bytes per base name,
-// std::unordered_map with a transparent look-up 3.7 times and 110 bytes,
-// against 58 here (38 since the entries stay in blocks).
+// A table of its own rather than a library's hash map: measured on a million
+// name lines, both absl::flat_hash_map and std::unordered_map missed talven's
+// speed goal. Their look-ups reach a string key for most names, where most
+// searches here end in the one-byte tags.
 
 namespace {
 
 constexpr std::size_t kEntryHead = 3;  // the letter and the length
-// Offsets are 32-bit to keep places small; a table past that is a text
+constexpr std::size_t kMaxBaseBytes = 0xFFFF;
+// Offsets are 32-bit, to keep the places small; a table past that is a text
 // store that is full.
-constexpr std::size_t kMaxTableBytes =
+constexpr std::size_t kMaxEntryBytes =
     std::numeric_limits<std::uint32_t>::max();
 
-// A multiply-and-fold hash taken 8 bytes at a time; its top 7 bits make the
-// tag, its low bits the home place. The library's hash of the bytes, called
-// out of line and ending byte by byte, took a fifth of a run. A text of 8
-// bytes or more ends with its last 8 bytes, which may overlap the word
-// before; only shorter texts are gathered byte by byte.
-std::uint64_t hash_of(TextView text) {
-  constexpr std::uint64_t kFactor = 0x9E3779B97F4A7C15u;
-  const auto mix = [](std::uint64_t hash, std::uint64_t word) {
-    hash = (hash ^ word) * kFactor;
-    return hash ^ (hash >> 32);
-  };
-  std::uint64_t hash = text.size() * kFactor;
-  const char* const at = text.data();
-  const std::size_t size = text.size();
-  std::uint64_t word = 0;
-  if (size >= 8) {
-    for (std::size_t i = 0; i + 8 < size; i += 8) {
-      std::memcpy(&word, at + i, 8);
-      hash = mix(hash, word);
-    }
-    std::memcpy(&word, at + size - 8, 8);
-  } else {
-    for (std::size_t i = 0; i < size; ++i) {
-      word |= std::uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
-    }
-  }
-  hash = mix(hash, word);
-  return hash ^ (hash >> 29);
+std::size_t hash_of(TextView text) {
+  return std::hash<TextView>{}(text);
 }
 
-std::uint8_t tag_of(std::uint64_t hash) {
-  return static_cast<std::uint8_t>(0x80u | (hash >> 57));
+// The top 7 bits of the hash: the low ones choose the place.
+std::uint8_t tag_of(std::size_t hash) {
+  return static_cast<std::uint8_t>(
+      0x80u | (hash >> (std::numeric_limits<std::size_t>::digits - 7)));
 }
 
 }  // namespace
@@ -71,91 +44,30 @@ void ViewTable::note_name(TextView name) {
   const char letter = name[length - 5];
   // Exactly the bytes "m" to "u": the base name is needed only then.
   if (letter < 'm' || letter > 'u') return;
-  if (pending_count_ == kPendingNotes) apply_oldest_note();
-  PendingNote& note =
-      pending_[(pending_first_ + pending_count_) % kPendingNotes];
-  ++pending_count_;
-  // Its first (length - 5) bytes and its last 4, built in the reused text;
-  // the two parts together are shorter than the name, so no limit is passed.
-  note.base.resize(length - 1);
-  std::memcpy(note.base.data(), name.data(), length - 5);
-  std::memcpy(note.base.data() + length - 5, name.data() + length - 4, 4);
-  note.hash = hash_of(note.base);
-  note.letter = letter;
-  // Twice its size: an entry that does not fit in its block leaves fewer
-  // bytes than its own unused.
-  pending_bytes_ += 2 * (kEntryHead + note.base.size());
-  // While the waiting notes fit in the table whatever they are, none of
-  // them can fail later; else they are applied now, so that the one that
-  // passes the limit fails in its own call.
-  if (end_ + pending_bytes_ > kMaxTableBytes) {
-    apply_pending_notes();
-    return;
-  }
-  const std::size_t home =
-      static_cast<std::size_t>(note.hash) & (tags_.size() - 1);
-  __builtin_prefetch(&tags_[home]);
-  __builtin_prefetch(&offsets_[home]);
-}
-
-void ViewTable::apply_pending_notes() {
-  while (pending_count_ != 0)
-    apply_oldest_note();
-}
-
-// In the order noted, so that a later letter of the same base name meets
-// the entry of an earlier one.
-void ViewTable::apply_oldest_note() {
-  const PendingNote& note = pending_[pending_first_];
-  pending_first_ = (pending_first_ + 1) % kPendingNotes;
-  --pending_count_;
-  pending_bytes_ -= 2 * (kEntryHead + note.base.size());
-  const std::size_t place = place_of(note.base, note.hash);
+  // The first (length - 5) bytes and the last 4, together shorter than the
+  // name, so no text limit is passed.
+  base_.assign(name.substr(0, length - 5));
+  base_.append(name.substr(length - 4));
+  const std::size_t hash = hash_of(base_);
+  const std::size_t place = place_of(base_, hash);
   if (tags_[place] == 0) {
-    add_entry(place, note.base, note.hash, note.letter);
+    add_entry(place, base_, hash, letter);
   } else {
-    char& kept = *entry_at(offsets_[place]);
-    if (note.letter > kept) kept = note.letter;
+    char& kept = entries_[offsets_[place]];
+    if (letter > kept) kept = letter;
   }
 }
 
-char ViewTable::view_digit(TextView name) {
-  apply_pending_notes();
+char ViewTable::view_digit(TextView name) const {
   const std::size_t place = place_of(name, hash_of(name));
   if (tags_[place] == 0) return '0';
-  return static_cast<char>(*entry_at(offsets_[place]) - 'm' + '1');
+  return static_cast<char>(entries_[offsets_[place]] - 'm' + '1');
 }
 
-// Most searches of the second pass land far from the one before, and they
-// and their waits for the memory took most of its time.
-void ViewTable::prefetch(TextView name) const {
-  if (name.empty()) return;
-  const std::size_t home =
-      static_cast<std::size_t>(hash_of(name)) & (tags_.size() - 1);
-  __builtin_prefetch(&tags_[home]);
-  __builtin_prefetch(&offsets_[home]);
-}
-
-char* ViewTable::entry_at(std::size_t offset) const {
-  return blocks_[offset / kBlockBytes].bytes.get() + offset % kBlockBytes;
-}
-
-TextView ViewTable::base_at(std::size_t offset) const {
-  const char* const entry = entry_at(offset);
-  const std::size_t length =
-      static_cast<unsigned char>(entry[1]) |
-      static_cast<std::size_t>(static_cast<unsigned char>(entry[2])) << 8;
-  return TextView(entry + kEntryHead, length);
-}
-
-// Inlined into its callers, which search for every note and every digit:
-// the call and its saving of registers were a twentieth of the
-// instructions of a run.
-[[gnu::always_inline]] inline std::size_t ViewTable::place_of(
-    TextView base, std::uint64_t hash) const {
+std::size_t ViewTable::place_of(TextView base, std::size_t hash) const {
   const std::size_t mask = tags_.size() - 1;
   const std::uint8_t tag = tag_of(hash);
-  std::size_t at = static_cast<std::size_t>(hash) & mask;
+  std::size_t at = hash & mask;
   while (tags_[at] != 0 &&
          (tags_[at] != tag || base_at(offsets_[at]) != base)) {
     at = (at + 1) & mask;
@@ -163,60 +75,53 @@ TextView ViewTable::base_at(std::size_t offset) const {
   return at;
 }
 
-// A table holds no two entries of the same name, so this search needs no
-// comparisons.
-std::size_t ViewTable::free_place(std::uint64_t hash) const {
-  const std::size_t mask = tags_.size() - 1;
-  std::size_t at = static_cast<std::size_t>(hash) & mask;
-  while (tags_[at] != 0) {
-    at = (at + 1) & mask;
-  }
-  return at;
+TextView ViewTable::base_at(std::uint32_t offset) const {
+  const auto low = static_cast<unsigned char>(entries_[offset + 1]);
+  const auto high = static_cast<unsigned char>(entries_[offset + 2]);
+  const std::size_t length = low | std::size_t{high} << 8;
+  return TextView(entries_).substr(offset + kEntryHead, length);
 }
 
 // Adds the entry for `base` at the free place `place` that its search ended
-// in. The entries stay where they are written: a single text, copied to a
-// larger one as it grew, faulted in every page of each copy, and its
-// copies and the zeroing of the places were the most of a run's page
-// faults.
-void ViewTable::add_entry(std::size_t place, TextView base, std::uint64_t hash,
+// in, unless the places are to grow, which places it with all the others.
+void ViewTable::add_entry(std::size_t place, TextView base, std::size_t hash,
                           char letter) {
-  const std::size_t size = kEntryHead + base.size();
-  std::size_t offset = end_;
-  if (offset % kBlockBytes + size > kBlockBytes) {
-    offset = (offset / kBlockBytes + 1) * kBlockBytes;
+  const std::size_t offset = entries_.size();
+  // The length has 2 bytes; no name line comes near that.
+  if (base.size() > kMaxBaseBytes ||
+      offset + kEntryHead + base.size() > kMaxEntryBytes) {
+    fail(Failure::kOutOfStringSpace);
   }
-  if (offset + size > kMaxTableBytes) fail(Failure::kOutOfStringSpace);
-  if (offset / kBlockBytes == blocks_.size()) {
-    blocks_.push_back({std::make_unique_for_overwrite<char[]>(kBlockBytes), 0});
-  }
-  if (2 * (entries_ + 1) > tags_.size()) {
-    const std::size_t places = 2 * tags_.size();
-    tags_.assign(places, 0);
-    offsets_.assign(places, 0);
-    for (std::size_t b = 0; b < blocks_.size(); ++b) {
-      for (std::size_t at = b * kBlockBytes;
-           at < b * kBlockBytes + blocks_[b].used;) {
-        const TextView old = base_at(at);
-        const std::uint64_t old_hash = hash_of(old);
-        const std::size_t old_place = free_place(old_hash);
-        tags_[old_place] = tag_of(old_hash);
-        offsets_[old_place] = static_cast<std::uint32_t>(at);
-        at += kEntryHead + old.size();
-      }
-    }
-    place = free_place(hash);
+  entries_ += letter;
+  entries_ += static_cast<char>(base.size() & 0xFF);
+  entries_ += static_cast<char>(base.size() >> 8);
+  entries_ += base;
+  ++count_;
+  if (2 * count_ > tags_.size()) {
+    grow();
+    return;
   }
   tags_[place] = tag_of(hash);
   offsets_[place] = static_cast<std::uint32_t>(offset);
-  char* const entry = entry_at(offset);
-  entry[0] = letter;
-  entry[1] = static_cast<char>(base.size() & 0xFF);
-  entry[2] = static_cast<char>(base.size() >> 8);
-  std::memcpy(entry + kEntryHead, base.data(), base.size());
-  blocks_[offset / kBlockBytes].used = offset % kBlockBytes + size;
-  end_ = offset + size;
-  ++entries_;
+}
+
+// Twice the places, every entry placed again. No two entries hold the same
+// base name, so each goes to the first free place from its home.
+void ViewTable::grow() {
+  const std::size_t places = 2 * tags_.size();
+  tags_.assign(places, 0);
+  offsets_.assign(places, 0);
+  const std::size_t mask = places - 1;
+  for (std::size_t offset = 0; offset < entries_.size();) {
+    const TextView base = base_at(static_cast<std::uint32_t>(offset));
+    const std::size_t hash = hash_of(base);
+    std::size_t at = hash & mask;
+    while (tags_[at] != 0)
+      at = (at + 1) & mask;
+    tags_[at] = tag_of(hash);
+    offsets_[at] = static_cast<std::uint32_t>(offset);
+    offset += kEntryHead + base.size();
+  }
 }
 
 }  // namespace talven

@@ -4,13 +4,11 @@
 // A name line names a view of a picture when its view letter, the byte at
 // position length - 4 (counted from 1), is one of "m" to "u"; its base name
 // is then the name without that letter. The table keeps, for each base
-// name, the highest view letter of all name lines noted. Holds no file and
-// writes nothing.
+// name, the highest view letter of all name lines noted. It grows with the
+// base names it holds. Holds no file and writes nothing.
 #pragma once
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "common/texts.h"
@@ -27,60 +25,30 @@ class ViewTable {
   void note_name(common::TextView name);
 
   // The digit of the highest view letter kept for the base name `name`:
-  // "1" for "m" up to "9" for "u", "0" when none is kept. Sees every name
-  // noted before it, and fails never.
-  [[nodiscard]] char view_digit(common::TextView name);
-
-  // Asks the memory early for the places where view_digit(name) will look
-  // first, for a name line some reads ahead; an empty `name` asks for
-  // nothing. Only a hint: it changes nothing and fails never.
-  void prefetch(common::TextView name) const;
+  // "1" for "m" up to "9" for "u", "0" when none is kept. Fails never.
+  [[nodiscard]] char view_digit(common::TextView name) const;
 
  private:
-  // The place of `base`, whose hash is `hash`: the one holding its entry,
-  // or the free place where it belongs.
-  std::size_t place_of(common::TextView base, std::uint64_t hash) const;
-  // The first free place for `hash`, for an entry known to be new.
-  std::size_t free_place(std::uint64_t hash) const;
-  void add_entry(std::size_t place, common::TextView base, std::uint64_t hash,
+  // The place that holds `base`, whose hash is `hash`, or the free place
+  // where it belongs.
+  [[nodiscard]] std::size_t place_of(common::TextView base,
+                                     std::size_t hash) const;
+  [[nodiscard]] common::TextView base_at(std::uint32_t offset) const;
+  void add_entry(std::size_t place, common::TextView base, std::size_t hash,
                  char letter);
-  common::TextView base_at(std::size_t offset) const;
-  char* entry_at(std::size_t offset) const;
+  void grow();
 
-  // Every entry packed one after the other in blocks that never move: the
-  // letter, the base name's length in 2 bytes (low byte first) and the
-  // base name. An entry that does not fit in what is left of a block
-  // begins the next one; its offset counts from the start of the first
-  // block, each block taken as kBlockBytes long.
-  static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-  struct Block {
-    std::unique_ptr<char[]> bytes;
-    std::size_t used = 0;
-  };
-  std::vector<Block> blocks_;
-  std::size_t end_ = 0;  // the offset after the last entry
+  // Every entry one after the other: the letter, the base name's length in
+  // 2 bytes (low byte first) and the base name.
+  common::Text entries_;
   // Open addressing over places, a power of two of them and at most half in
-  // use: tags_ holds 0 for a free place, else 128 plus 7 bits of the name's
-  // hash, and offsets_ the offset of the entry.
+  // use: tags_ holds 0 for a free place, else 128 plus 7 bits of the base
+  // name's hash, so that most searches for a missing name end there;
+  // offsets_ holds where in entries_ the entry begins.
   std::vector<std::uint8_t> tags_ = std::vector<std::uint8_t>(16, 0);
   std::vector<std::uint32_t> offsets_ = std::vector<std::uint32_t>(16, 0);
-  std::size_t entries_ = 0;
-  // A note of a view waits in a ring, with the memory for its search asked
-  // for, until kPendingNotes have come or a digit is asked for; the notes
-  // are applied in their order. Applied at once, the first pass waited most
-  // of its time for the places of new base names.
-  static constexpr std::size_t kPendingNotes = 8;
-  struct PendingNote {
-    common::Text base;  // reused for each view
-    std::uint64_t hash = 0;
-    char letter = 0;
-  };
-  void apply_oldest_note();
-  void apply_pending_notes();
-  std::array<PendingNote, kPendingNotes> pending_;
-  std::size_t pending_first_ = 0;
-  std::size_t pending_count_ = 0;
-  std::size_t pending_bytes_ = 0;  // what the waiting notes would add at most
+  std::size_t count_ = 0;
+  common::Text base_;  // the base name being noted; its room is reused
 };
 
 }  // namespace talven

@@ -61,8 +61,7 @@ TEST(ViewTable, DigitOfTheHighestView) {
   }
 }
 
-// Notes wait a while before they reach the table; a digit asked for
-// between them sees all of them.
+// A digit asked for between notes sees every note made before it.
 TEST(ViewTable, DigitSeesEveryNoteBeforeIt) {
   ViewTable table;
   const struct {
@@ -92,10 +91,9 @@ TEST(ViewTable, NameShorterThanFiveBytesFails) {
 }
 
 TEST(ViewTable, GrowsPastAnyFixedSize) {
-  // Enough base names, short and long, for many doublings of the table;
-  // each one's letter is kept through all of them. Every 4999th name is
-  // some thousands of bytes long, so that the entries fill several blocks
-  // of memory and some do not fit in what is left of one.
+  // Far more base names than the 5001 of a fixed table, short and long
+  // (every 4999th some thousands of bytes), noted in many rounds of growth;
+  // each one's letter is kept through all of them.
   constexpr int kBases = 200000;
   const auto base = [](int i) {
     return "b" + std::to_string(i) + (i % 3 == 0 ? "_grave_row_17" : "") +

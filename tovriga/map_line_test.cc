@@ -11,6 +11,7 @@ namespace {
 
 using common::Failure;
 using common::Text;
+using std::string_literals::operator""s;
 
 // Origin (0, 50), 5 pixels per unit across and 2 up, an image 300 high:
 // the drawing from (0, 50) to (100, 200) on a 500 x 300 image.
@@ -183,9 +184,9 @@ TEST(MapLine, IdentifierLinkAndAlt) {
   const Rectangle kRect = {10, 268, 32, 280};
   const char* const kCoords = "<area coords=\"10,268,32,280\" ";
   const struct {
-    const char* label;
+    Text label;
     short digits;
-    const char* rest;  // after the coords; nullptr for no line
+    std::optional<Text> rest;  // after the coords; nullopt for no line
   } kRows[] = {
       {"B12A",      3,  "href=\"b/bb012a.htm\" alt=\"BB012A\">"            },
       {"12",        3,  "href=\"b/b012.htm\" alt=\"B012\">"                },
@@ -199,7 +200,10 @@ TEST(MapLine, IdentifierLinkAndAlt) {
       {"12_",       3,  "href=\"b/b012.htm\" alt=\"B012\">"                },
       {"A&B 3",     3,  "href=\"b/ba&amp;b003.htm\" alt=\"BA&amp;B003\">"  },
       {"\"#4",      3,  "href=\"b/b&quot;%23004.htm\" alt=\"B&quot;#004\">"},
- // Control bytes: encoded in the link, numbered in the alt text.
+ // Control bytes: encoded in the link, numbered in the alt text; a
+  // NUL, which no line read gives, is the replacement character.
+      {"A\0\tB 3"s, 3,
+       "href=\"b/ba%00%09b003.htm\" alt=\"BA&#xFFFD;&#9;B003\">"           },
       {"A\x01X12",  3,  "href=\"b/ba%01x012.htm\" alt=\"BA&#1;X012\">"     },
       {"A\tB12",    3,  "href=\"b/ba%09b012.htm\" alt=\"BA&#9;B012\">"     },
       {"A\nB12",    3,  "href=\"b/ba%0Ab012.htm\" alt=\"BA&#10;B012\">"    },
@@ -207,15 +211,15 @@ TEST(MapLine, IdentifierLinkAndAlt) {
       {"A\x1bX12",  3,  "href=\"b/ba%1Bx012.htm\" alt=\"BA&#27;X012\">"    },
       {"A\x1fX12",  3,  "href=\"b/ba%1Fx012.htm\" alt=\"BA&#31;X012\">"    },
       {"A\x7fX12",  3,  "href=\"b/ba%7Fx012.htm\" alt=\"BA&#127;X012\">"   },
-      {"ROAD",      3,  nullptr                                            },
-      {"",          3,  nullptr                                            },
+      {"ROAD",      3,  std::nullopt                                       },
+      {"",          3,  std::nullopt                                       },
   };
   for (const auto& r : kRows) {
     const std::optional<Text> got = map_line(r.label, kRect, "b", r.digits);
-    if (r.rest == nullptr) {
+    if (!r.rest) {
       EXPECT_EQ(std::nullopt, got) << r.label;
     } else {
-      EXPECT_EQ(Text(kCoords) + r.rest, got.value_or("(none)")) << r.label;
+      EXPECT_EQ(Text(kCoords) + *r.rest, got.value_or("(none)")) << r.label;
     }
   }
 }
