@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   python3 tmux valgrind util-linux time
   mandoc man-db dpkg-dev file imagemagick
-  libstb-dev pkgconf
+  libstb-dev pkgconf libcsv-dev libkainjow-mustache-dev python3-html5lib
   chromium chromium-driver python3-selenium
 )
 
