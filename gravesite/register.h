@@ -16,13 +16,9 @@
 #include <string_view>
 #include <vector>
 
-namespace gravesite {
+#include "gravesite/note.h"
 
-// Something found in an input file that the site was made without.
-struct Note {
-  std::size_t line = 0;  // from 1; 0 for the file as a whole
-  std::string text;
-};
+namespace gravesite {
 
 struct RegisterRow {
   std::string grave;                // the identifier, lower-cased
