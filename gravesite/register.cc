@@ -174,12 +174,20 @@ class Parser {
 }  // namespace
 
 std::vector<std::size_t> Register::rows_of(std::string_view identifier) const {
-  const auto range =
-      std::ranges::equal_range(by_grave_, lower_ascii(identifier), {},
-                               [this](std::size_t row) -> const std::string& {
-                                 return rows[row].grave;
-                               });
-  return {range.begin(), range.end()};
+  // Row numbers and the grave looked for, compared by their graves.
+  struct ByGrave {
+    const std::vector<RegisterRow>& rows;
+    bool operator()(std::size_t row, const std::string& grave) const {
+      return rows[row].grave < grave;
+    }
+    bool operator()(const std::string& grave, std::size_t row) const {
+      return grave < rows[row].grave;
+    }
+  };
+  const auto [first, last] =
+      std::equal_range(by_grave_.begin(), by_grave_.end(),
+                       lower_ascii(identifier), ByGrave{rows});
+  return {first, last};
 }
 
 void Register::index() {
