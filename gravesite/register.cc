@@ -99,6 +99,7 @@ class RowTaker {
       }
     }
     columns_ = fields_.size();
+    out_.names_graves = grave_column_.has_value();
     if (!grave_column_) {
       note("no column is named grave: the register is not used");
     }

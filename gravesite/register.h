@@ -32,6 +32,7 @@ class Register {
   std::vector<std::string> headings;
   std::vector<RegisterRow> rows;  // in the register's order
   std::vector<Note> notes;        // in line order
+  bool names_graves = false;      // its first row has a grave column
 
   // The rows of the grave `identifier` (any case), in the register's order.
   // Valid until the rows change; call index() after changing them.
