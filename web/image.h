@@ -1,0 +1,86 @@
+// web/image.h: the pictures of a web site: PNG, JPEG and GIF files, their
+// type and size read from the header, their pixels decoded.
+//
+// The type comes from the first bytes of the file, so that no other format
+// passes for a picture of the web; the size and the pixels come from
+// stb_image. Every failure is an ImageError that tells a person why.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace web {
+
+enum class ImageType { kPng, kJpeg, kGif };
+
+struct ImageInfo {
+  ImageType type;
+  int width;
+  int height;
+};
+
+enum class ImageFault {
+  kNotAPicture,  // the first bytes are those of no PNG, JPEG or GIF
+  kTruncated,    // the header or the data ends early
+  kUnreadable,   // a read was refused: `error` holds its errno value
+  kDamaged,      // the bytes are there but make no picture
+  kTooLarge,     // more pixels than the caller allows, or bytes
+  kOutOfMemory,
+};
+
+struct ImageError {
+  ImageFault fault = ImageFault::kDamaged;
+  int error = 0;  // for kUnreadable
+};
+
+// What `error` means, for a message after the file's name: "not a PNG, JPEG
+// or GIF picture", "truncated: the file ends before the picture does",
+// "unreadable: Permission denied", ...
+[[nodiscard]] std::string describe(const ImageError& error);
+
+// The media type of a data: URL: "image/png", "image/jpeg", "image/gif".
+[[nodiscard]] std::string_view media_type(ImageType type);
+
+// The type and size of the picture in the file open as `fd`, from its
+// header alone: only the bytes up to the size are read, from the file's
+// first byte on, and the file is left somewhere after them.
+[[nodiscard]] std::optional<ImageInfo> read_image_info(int fd,
+                                                       ImageError& error);
+
+// The same for the bytes of a whole file.
+[[nodiscard]] std::optional<ImageInfo> image_info(std::string_view bytes,
+                                                  ImageError& error);
+
+// All the bytes of the picture file open as `fd`, read from where it stands
+// to its end, into `bytes`, and its type and size. kTooLarge for a file of
+// more than kMaxImageBytes (or one that never ends).
+constexpr std::int64_t kMaxImageBytes = std::int64_t{1} << 28;
+[[nodiscard]] std::optional<ImageInfo> read_image_file(int fd,
+                                                       std::string& bytes,
+                                                       ImageError& error);
+
+// Decoded pixels: 4 bytes each, red, green, blue and alpha, row by row
+// from the top left.
+struct Pixels {
+  struct Free {
+    void operator()(unsigned char* pixels) const;
+  };
+  int width = 0;
+  int height = 0;
+  std::unique_ptr<unsigned char[], Free> rgba;
+
+  [[nodiscard]] const unsigned char* at(int x, int y) const {
+    return rgba.get() + (static_cast<std::int64_t>(y) * width + x) * 4;
+  }
+};
+
+// The pixels of the picture file whose bytes are `bytes` (the first frame
+// of a GIF). kTooLarge, before anything is decoded, for a picture of more
+// than `max_pixels` pixels.
+[[nodiscard]] std::optional<Pixels> decode_image(std::string_view bytes,
+                                                 std::int64_t max_pixels,
+                                                 ImageError& error);
+
+}  // namespace web

@@ -1,0 +1,221 @@
+#include "web/map_file.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstring>
+#include <new>
+#include <system_error>
+
+namespace web {
+namespace {
+
+constexpr std::string_view kOpening = "<area coords=\"";
+constexpr std::string_view kHref = "\" href=\"";
+constexpr std::string_view kAlt = "\" alt=\"";
+constexpr std::string_view kClosing = "\">";
+constexpr std::size_t kBlockBytes = 64 * 1024;
+constexpr std::size_t kMaxLineBytes = 1 << 20;
+
+bool is_digit(char byte) {
+  return byte >= '0' && byte <= '9';
+}
+
+bool is_hex_digit(char byte) {
+  return is_digit(byte) || (byte >= 'A' && byte <= 'F') ||
+         (byte >= 'a' && byte <= 'f');
+}
+
+std::size_t digit_run(std::string_view text) {
+  std::size_t n = 0;
+  while (n < text.size() && is_digit(text[n]))
+    ++n;
+  return n;
+}
+
+// One coordinate: "-"? then 1 to 18 digits, or a digit, "." and 1 to 6
+// digits or nothing, "E", a sign and 2 digits. The limits keep every value
+// far inside a double. from_chars ignores the locale, as this must.
+std::optional<double> parse_coordinate(std::string_view text) {
+  const std::size_t at = text.starts_with('-') ? 1 : 0;
+  const std::size_t digits = digit_run(text.substr(at));
+  const bool whole = digits >= 1 && digits <= 18 && at + digits == text.size();
+  if (!whole) {
+    if (digits != 1) return std::nullopt;
+    std::size_t e = at + 1;
+    if (e < text.size() && text[e] == '.') {
+      const std::size_t fraction = digit_run(text.substr(e + 1));
+      if (fraction == 0 || fraction > 6) return std::nullopt;
+      e += 1 + fraction;
+    }
+    if (text.size() - e != 4 || text[e] != 'E' ||
+        (text[e + 1] != '+' && text[e + 1] != '-') || !is_digit(text[e + 2]) ||
+        !is_digit(text[e + 3])) {
+      return std::nullopt;
+    }
+  }
+  double value = 0;
+  const char* const end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+// A value as tovriga writes it (see the header), with its references made
+// the bytes they stand for; nothing for any other value.
+std::optional<std::string> unescape(std::string_view value, bool is_link) {
+  static constexpr struct {
+    std::string_view name;
+    char byte;
+  } kReferences[] = {
+      {"&amp;",  '&'},
+      {"&lt;",   '<'},
+      {"&gt;",   '>'},
+      {"&quot;", '"'}
+  };
+  std::string out;
+  out.reserve(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(value[i]);
+    if (byte == 0 || byte == '"' || byte == '<' || byte == '>') return {};
+    if (is_link && (byte < 32 || byte == 127 || byte == '#' || byte == '?' ||
+                    byte == '\\')) {
+      return std::nullopt;
+    }
+    if (is_link && byte == '%' &&
+        (i + 2 >= value.size() || !is_hex_digit(value[i + 1]) ||
+         !is_hex_digit(value[i + 2]))) {
+      return std::nullopt;
+    }
+    if (byte != '&') {
+      out += value[i];
+      continue;
+    }
+    const std::string_view rest = value.substr(i);
+    const auto* r = std::begin(kReferences);
+    while (r != std::end(kReferences) && !rest.starts_with(r->name))
+      ++r;
+    if (r == std::end(kReferences)) return std::nullopt;
+    out += r->byte;
+    i += r->name.size() - 1;
+  }
+  return out;
+}
+
+// Takes the lines of `bytes` into `map`, the last one only `at_end` (else
+// it may go on in the next block); gives how many bytes were taken.
+std::size_t take_lines(MapFile& map, std::string_view bytes, bool at_end) {
+  std::size_t next = 0;
+  while (next < bytes.size()) {
+    std::size_t end = bytes.find('\n', next);
+    if (end == std::string_view::npos && !at_end) break;
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view line = bytes.substr(next, end - next);
+    if (end < bytes.size() && line.ends_with('\r')) line.remove_suffix(1);
+    next = end + 1;
+    ++map.line_count;
+    if (std::optional<MapArea> area = parse_area_line(line)) {
+      area->number = map.line_count;
+      map.areas.push_back(std::move(*area));
+    } else if (map.other_count++ < kListedOthers) {
+      map.others.push_back(map.line_count);
+    }
+  }
+  return std::min(next, bytes.size());
+}
+
+}  // namespace
+
+std::optional<MapArea> parse_area_line(std::string_view line) {
+  // The opening and the closing may not share bytes: in <area coords=">
+  // they would.
+  if (line.size() < kOpening.size() + kClosing.size() ||
+      !line.starts_with(kOpening) || !line.ends_with(kClosing)) {
+    return std::nullopt;
+  }
+  std::string_view rest = line.substr(kOpening.size());
+  rest.remove_suffix(kClosing.size());
+  // No value holds a double quote, so the first quote ends each value.
+  const std::size_t href_at = rest.find('"');
+  if (href_at == std::string_view::npos ||
+      rest.compare(href_at, kHref.size(), kHref) != 0) {
+    return std::nullopt;
+  }
+  const std::size_t alt_at = rest.find('"', href_at + kHref.size());
+  if (alt_at == std::string_view::npos ||
+      rest.compare(alt_at, kAlt.size(), kAlt) != 0) {
+    return std::nullopt;
+  }
+  std::optional<std::string> href = unescape(
+      rest.substr(href_at + kHref.size(), alt_at - href_at - kHref.size()),
+      true);
+  std::optional<std::string> alt =
+      unescape(rest.substr(alt_at + kAlt.size()), false);
+  if (!href || !alt) return std::nullopt;
+
+  double values[4];
+  std::string_view coords = rest.substr(0, href_at);
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t comma = coords.find(',');
+    if ((i < 3) != (comma != std::string_view::npos)) return std::nullopt;
+    const std::optional<double> value =
+        parse_coordinate(coords.substr(0, comma));
+    if (!value) return std::nullopt;
+    values[i] = *value;
+    coords = i < 3 ? coords.substr(comma + 1) : std::string_view();
+  }
+  return MapArea{
+      values[0],        values[1],       values[2],         values[3],
+      std::move(*href), std::move(*alt), std::string(line), 0};
+}
+
+MapFile parse_map(std::string_view bytes) {
+  MapFile map;
+  take_lines(map, bytes, true);
+  return map;
+}
+
+std::optional<MapFile> read_map_file(int fd, std::string& why,
+                                     std::uint64_t limit) {
+  try {
+    MapFile map;
+    std::string held;  // the start of a line, read but not yet taken
+    std::uint64_t total = 0;
+    for (;;) {
+      const std::size_t old = held.size();
+      held.resize(old + kBlockBytes);
+      ssize_t got = -1;
+      do {
+        got = ::read(fd, held.data() + old, kBlockBytes);
+      } while (got < 0 && errno == EINTR);
+      if (got < 0) {
+        why = std::strerror(errno);
+        return std::nullopt;
+      }
+      held.resize(old + static_cast<std::size_t>(got));
+      total += static_cast<std::size_t>(got);
+      if (total > limit) {
+        why = "larger than " + std::to_string(limit >> 20) +
+              " MiB, or never ends: not a map file";
+        return std::nullopt;
+      }
+      const bool at_end = got == 0;
+      const std::string_view fresh(held.data() + old, held.size() - old);
+      if (fresh.find('\n') == std::string_view::npos && !at_end) {
+        // A line this long is no area line: of it only a NUL is kept,
+        // which starts no area line, so that a file without line ends
+        // takes no memory.
+        if (held.size() > kMaxLineBytes) held.assign(1, '\0');
+        continue;
+      }
+      held.erase(0, take_lines(map, held, at_end));
+      if (at_end) return map;
+    }
+  } catch (const std::bad_alloc&) {
+    why = "out of memory";
+    return std::nullopt;
+  }
+}
+
+}  // namespace web
