@@ -41,10 +41,10 @@ constexpr std::string_view kRegisterName = "graves.csv";
 constexpr std::string_view kListingName = "orientm.txt";
 
 constexpr common::Option kOptions[] = {
-    {"output",    true, 'o'},
-    {"title",     true     },
-    {"templates", true     },
-    {"strict",    false    },
+    {"output", true, 'o'},
+    {"title",        true     },
+    {"templates",        true},
+    {"strict",        false        },
 };
 
 constexpr common::ProgramUsage kUsage = {
@@ -98,13 +98,16 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
   }
   if (line.operands.empty()) return usage_error("missing FOLDER operand");
   options.folder = line.operands[0];
-  for (const std::string& value : line.values("output")) options.output = value;
-  for (const std::string& value : line.values("title")) options.title = value;
+  for (const std::string& value : line.values("output"))
+    options.output = value;
+  for (const std::string& value : line.values("title"))
+    options.title = value;
   for (const std::string& value : line.values("templates")) {
     options.templates = value;
   }
   options.strict = line.given("strict");
-  if (options.folder.empty() || (line.given("output") && options.output.empty()) ||
+  if (options.folder.empty() ||
+      (line.given("output") && options.output.empty()) ||
       (options.templates && options.templates->empty())) {
     return usage_error("a folder name is empty");
   }
@@ -151,9 +154,9 @@ struct Run {
   Register graves;  // the register; empty when there is none
   bool has_register = false;
   PictureList listing;
-  std::vector<bool> row_used;                       // by register row
-  std::vector<bool> picture_used;                   // by listed picture
-  std::vector<std::optional<ShownPicture>> placed;  // by listed picture
+  std::vector<bool> row_used;                        // by register row
+  std::vector<bool> picture_used;                    // by listed picture
+  std::vector<std::optional<ShownPicture>> placed;   // by listed picture
   std::unordered_map<std::string, PageOwner> pages;  // by file in the site
   std::vector<Problem> problems;
   RunCounts counts;
@@ -242,9 +245,9 @@ std::optional<ShownPicture> listed_picture(Run& run, std::size_t index) {
   if (const std::optional<ImageSize> stored =
           place_picture(run, *path, file, listed.name, ProblemKind::kOther,
                         kListingName, listed.line)) {
-    run.placed[index] = ShownPicture{url_of(file),
-                                     as_marked(*stored, listed.landscape),
-                                     listed.landscape, '\0'};
+    run.placed[index] =
+        ShownPicture{url_of(file), as_marked(*stored, listed.landscape),
+                     listed.landscape, '\0'};
     ++run.counts.pictures_shown;
   }
   return run.placed[index];
@@ -254,7 +257,8 @@ std::optional<ShownPicture> listed_picture(Run& run, std::size_t index) {
 void find_contents(Run& run, Grave& grave, std::string_view map,
                    std::size_t line) {
   grave.rows = run.graves.rows_of(grave.identifier);
-  for (const std::size_t row : grave.rows) run.row_used[row] = true;
+  for (const std::size_t row : grave.rows)
+    run.row_used[row] = true;
   if (run.has_register && grave.rows.empty()) {
     run.problem(ProblemKind::kGraveWithoutRow, std::string(map), line,
                 grave.alt + ": no row of " + std::string(kRegisterName));
@@ -289,8 +293,9 @@ std::optional<ShownPicture> area_image(Run& run, char letter,
   const std::string base(1, letter);
   run.problem(ProblemKind::kNoImage, map, 0,
               "no image " + base + ".png, " + base + ".jpg, " + base +
-                  ".jpeg or " + base + ".gif: the areas are drawn on a "
-                                       "blank canvas");
+                  ".jpeg or " + base +
+                  ".gif: the areas are drawn on a "
+                  "blank canvas");
   return std::nullopt;
 }
 
@@ -349,11 +354,12 @@ AreaMap read_area_map(Run& run, const std::string& map) {
         grave.alt = area.alt;
         out.grave_lines.push_back(area.number);
       } else {
-        run.problem(ProblemKind::kSharedPage, map, area.number,
-                    area.alt + ": links " + site_page.url + " as " +
-                        (owner->second.map == map ? "" : owner->second.map + ":") +
-                        "line " + std::to_string(owner->second.line) +
-                        " does: one page");
+        run.problem(
+            ProblemKind::kSharedPage, map, area.number,
+            area.alt + ": links " + site_page.url + " as " +
+                (owner->second.map == map ? "" : owner->second.map + ":") +
+                "line " + std::to_string(owner->second.line) +
+                " does: one page");
       }
     }
     out.areas.push_back(std::move(shown_area));

@@ -70,6 +70,7 @@ struct MapArea {
 
 struct Grave {
   std::string page;               // from the site's root, URL form
+  std::string file;               // the same as a file of the site
   std::string identifier;         // "bb012a"
   std::string alt;                // of its first area line
   std::vector<std::size_t> rows;  // of the register

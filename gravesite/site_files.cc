@@ -49,7 +49,8 @@ FolderFiles::FolderFiles(std::string folder) : folder_(std::move(folder)) {
     if (::fstatat(fd, name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode)) {
       const std::string lower = lower_ascii(name);
       const auto [at, added] = by_lower_name_.try_emplace(lower, name);
-      if (!added && at->second != lower && (name == lower || name < at->second)) {
+      if (!added && at->second != lower &&
+          (name == lower || name < at->second)) {
         at->second = name;
       }
     }

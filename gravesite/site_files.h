@@ -32,8 +32,9 @@ class FolderFiles {
 
 // The whole of the file `path`. Refuses one of more than `limit` bytes
 // (or one that never ends, a FIFO or /dev/zero).
-[[nodiscard]] std::string read_whole_file(
-    const std::string& path, std::uint64_t limit = std::uint64_t{1} << 30);
+[[nodiscard]] std::string read_whole_file(const std::string& path,
+                                          std::uint64_t limit = std::uint64_t{1}
+                                                                << 30);
 
 // Writes files into the folder `root` by their paths in it, making the
 // folders on their way.

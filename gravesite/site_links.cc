@@ -48,8 +48,10 @@ bool is_own_file(std::string_view first) {
 
 std::variant<SitePage, std::string> page_of_link(std::string_view href) {
   // A browser drops the blanks around a link before it follows it.
-  while (href.starts_with(' ')) href.remove_prefix(1);
-  while (href.ends_with(' ')) href.remove_suffix(1);
+  while (href.starts_with(' '))
+    href.remove_prefix(1);
+  while (href.ends_with(' '))
+    href.remove_suffix(1);
   if (!web::is_site_link(href)) return "leads out of the site";
   std::vector<std::string> parts;
   std::size_t start = 0;
@@ -73,8 +75,8 @@ std::variant<SitePage, std::string> page_of_link(std::string_view href) {
   }
   const std::string& name = parts.back();
   const std::size_t dot = name.rfind('.');
-  page.identifier = dot == 0 || dot == std::string::npos ? name
-                                                         : name.substr(0, dot);
+  page.identifier =
+      dot == 0 || dot == std::string::npos ? name : name.substr(0, dot);
   page.url = url_of(page.file);
   return page;
 }

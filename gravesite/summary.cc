@@ -33,7 +33,8 @@ std::string shown(std::string_view text) {
 std::string summary_text(const RunCounts& counts,
                          std::vector<Problem> problems) {
   std::array<std::size_t, 9> found{};
-  for (const Problem& p : problems) ++found[static_cast<std::size_t>(p.kind)];
+  for (const Problem& p : problems)
+    ++found[static_cast<std::size_t>(p.kind)];
   const auto of = [&](ProblemKind kind, std::string_view one,
                       std::string_view more) {
     return count_text(found[static_cast<std::size_t>(kind)], one, more);
@@ -41,39 +42,35 @@ std::string summary_text(const RunCounts& counts,
   std::string out = shown(counts.folder) + ": " +
                     count_text(counts.letters.size(), "area", "areas");
   if (!counts.letters.empty()) out += " (" + counts.letters + ")";
-  out += ", " + count_text(counts.graves, "grave", "graves") + " on " +
-         count_text(counts.map_lines, "map line", "map lines") + "; " +
-         count_text(counts.register_rows, "register row", "register rows") +
-         "; " +
-         count_text(counts.pictures_listed, "picture listed",
-                    "pictures listed") +
-         "\n";
-  out += of(ProblemKind::kSkippedLine, "line skipped", "lines skipped") + ", " +
-         of(ProblemKind::kNoImage, "area without an image",
-            "areas without an image") +
-         ", " +
-         of(ProblemKind::kSharedPage, "page linked twice",
-            "pages linked twice") +
-         ", " + of(ProblemKind::kRefusedLink, "link refused", "links refused") +
-         ", " +
-         of(ProblemKind::kRowOnNoMap, "register row on no map",
-            "register rows on no map") +
-         ", " +
-         of(ProblemKind::kGraveWithoutRow, "grave without a register row",
-            "graves without a register row") +
-         ", " +
-         of(ProblemKind::kPictureOfNoGrave, "picture of no grave",
-            "pictures of no grave") +
-         ", " +
-         of(ProblemKind::kPictureMissing, "picture missing",
-            "pictures missing") +
-         ", " + of(ProblemKind::kOther, "other problem", "other problems") +
-         "\n";
-  std::stable_sort(problems.begin(), problems.end(),
-                   [](const Problem& a, const Problem& b) {
-                     return a.file != b.file ? a.file < b.file
-                                             : a.line < b.line;
-                   });
+  out +=
+      ", " + count_text(counts.graves, "grave", "graves") + " on " +
+      count_text(counts.map_lines, "map line", "map lines") + "; " +
+      count_text(counts.register_rows, "register row", "register rows") + "; " +
+      count_text(counts.pictures_listed, "picture listed", "pictures listed") +
+      "\n";
+  out +=
+      of(ProblemKind::kSkippedLine, "line skipped", "lines skipped") + ", " +
+      of(ProblemKind::kNoImage, "area without an image",
+         "areas without an image") +
+      ", " +
+      of(ProblemKind::kSharedPage, "page linked twice", "pages linked twice") +
+      ", " + of(ProblemKind::kRefusedLink, "link refused", "links refused") +
+      ", " +
+      of(ProblemKind::kRowOnNoMap, "register row on no map",
+         "register rows on no map") +
+      ", " +
+      of(ProblemKind::kGraveWithoutRow, "grave without a register row",
+         "graves without a register row") +
+      ", " +
+      of(ProblemKind::kPictureOfNoGrave, "picture of no grave",
+         "pictures of no grave") +
+      ", " +
+      of(ProblemKind::kPictureMissing, "picture missing", "pictures missing") +
+      ", " + of(ProblemKind::kOther, "other problem", "other problems") + "\n";
+  std::stable_sort(
+      problems.begin(), problems.end(), [](const Problem& a, const Problem& b) {
+        return a.file != b.file ? a.file < b.file : a.line < b.line;
+      });
   for (const Problem& p : problems) {
     out += shown(p.file);
     if (p.line != 0) out += ":" + std::to_string(p.line);

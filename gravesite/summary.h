@@ -3,8 +3,8 @@
 // First the counts, then one line per problem naming its file and line, in
 // the order of the files' names and of the lines, then where the site went:
 //
-//   data: 1 area (b), 36 graves on 36 map lines; 8 register rows; 7 pictures listed
-//   0 lines skipped, 0 areas without an image, 0 pages linked twice, ...
+//   data: 1 area (b), 36 graves on 36 map lines; 8 register rows; 7 pictures
+//   listed 0 lines skipped, 0 areas without an image, 0 pages linked twice, ...
 //   graves.csv:9: bb099 is on no map
 //   mapb.txt:3: BB003: no row of graves.csv
 //   wrote data/site: 38 pages, 6 pictures
@@ -37,9 +37,9 @@ struct Problem {
 };
 
 struct RunCounts {
-  std::string folder;        // as given
-  std::string letters;       // of the areas: "bcd"
-  std::size_t graves = 0;    // pages of graves
+  std::string folder;      // as given
+  std::string letters;     // of the areas: "bcd"
+  std::size_t graves = 0;  // pages of graves
   std::size_t map_lines = 0;
   std::size_t register_rows = 0;
   std::size_t pictures_listed = 0;
