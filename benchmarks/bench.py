@@ -138,14 +138,16 @@ class Case:
                         timeout)
 
     def run_floor(self, timeout):
-        # gravesite's floor is copying the finished site with cp -r.
+        # gravesite's floor is copying the finished site with cp -r, which
+        # writes no standard output.
         argv = self.info.get("floor") or ["cat"] + self.inputs
-        remove_file(os.path.join(self.folder, "copy"))
-        seconds, _, status = run_once(argv, self.folder, os.devnull,
-                                      os.path.join(self.folder, "copy"),
-                                      timeout)
+        copy = os.path.join(self.folder, "copy")
+        remove_file(copy)
+        seconds, _, status = run_once(
+            argv, self.folder, os.devnull,
+            os.devnull if "floor" in self.info else copy, timeout)
         if status != 0:
-            raise RunFailed(f"cat failed with status {status}")
+            raise RunFailed(f"{argv[0]} failed with status {status}")
         return seconds
 
     def console_tail(self):

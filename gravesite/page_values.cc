@@ -9,6 +9,12 @@ namespace {
 
 using kainjow::mustache::data;
 
+// Sets `name` of the object `values` to `value`, moved in: the lists of an
+// area's lines and graves are not copied again.
+void put(data& values, const std::string& name, data value) {
+  values[name] = std::move(value);
+}
+
 std::string count_text(std::size_t count, std::string_view one,
                        std::string_view more) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : more);
@@ -36,20 +42,20 @@ std::string root_of(std::string_view page) {
 
 data size_values(ImageSize size) {
   data values;
-  values.set("width", number_text(size.width));
-  values.set("height", number_text(size.height));
+  put(values, "width", number_text(size.width));
+  put(values, "height", number_text(size.height));
   return values;
 }
 
 data picture_values(const ShownPicture& picture, std::string_view root,
                     ImageSize box) {
   data values = size_values(fit_into(picture.size, box));
-  values.set("src", std::string(root) + picture.src);
-  values.set("full_width", number_text(picture.size.width));
-  values.set("full_height", number_text(picture.size.height));
-  values.set("letter", picture.letter == '\0'
-                           ? data(false)
-                           : data(std::string(1, picture.letter)));
+  put(values, "src", std::string(root) + picture.src);
+  put(values, "full_width", number_text(picture.size.width));
+  put(values, "full_height", number_text(picture.size.height));
+  put(values, "letter",
+      picture.letter == '\0' ? data(false)
+                             : data(std::string(1, picture.letter)));
   return values;
 }
 
@@ -57,20 +63,20 @@ data picture_values(const ShownPicture& picture, std::string_view root,
 data page_values(const Site& site, std::string_view page) {
   const std::string root = root_of(page);
   data values;
-  values.set("title", site.title);
-  values.set("generator", site.generator);
-  values.set("style_href", root + "style.css");
-  values.set("index_href", root + "index.html");
-  values.set("search_href", root + "search.html");
+  put(values, "title", site.title);
+  put(values, "generator", site.generator);
+  put(values, "style_href", root + "style.css");
+  put(values, "index_href", root + "index.html");
+  put(values, "search_href", root + "search.html");
   return values;
 }
 
 data area_name_values(const AreaInfo& area, std::string_view root) {
   data values;
-  values.set("letter", std::string(1, area.letter));
-  values.set("name",
-             std::string(1, static_cast<char>(area.letter - 'a' + 'A')));
-  values.set("href", std::string(root) + area_page(area.letter));
+  put(values, "letter", std::string(1, area.letter));
+  put(values, "name",
+      std::string(1, static_cast<char>(area.letter - 'a' + 'A')));
+  put(values, "href", std::string(root) + area_page(area.letter));
   return values;
 }
 
@@ -90,8 +96,8 @@ std::string names_of(const Grave& grave, const Register& r) {
 
 data step_values(const Grave& grave, std::string_view root) {
   data values;
-  values.set("href", std::string(root) + grave.page);
-  values.set("alt", grave.alt);
+  put(values, "href", std::string(root) + grave.page);
+  put(values, "alt", grave.alt);
   return values;
 }
 
@@ -157,18 +163,18 @@ data index_values(const Site& site, std::span<const AreaInfo> areas) {
   std::size_t graves = 0;
   for (const AreaInfo& area : areas) {
     data item = area_name_values(area, "");
-    item.set("graves", number_text(static_cast<std::int64_t>(area.graves)));
-    item.set("graves_text", count_text(area.graves, "grave", "graves"));
-    item.set("image", area.image
-                          ? picture_values(*area.image, "", kThumbnailBox)
-                          : data(false));
-    list.push_back(item);
+    put(item, "graves", number_text(static_cast<std::int64_t>(area.graves)));
+    put(item, "graves_text", count_text(area.graves, "grave", "graves"));
+    put(item, "image",
+        area.image ? picture_values(*area.image, "", kThumbnailBox)
+                   : data(false));
+    list.push_back(std::move(item));
     graves += area.graves;
   }
-  values.set("areas", list);
-  values.set("areas_text", count_text(areas.size(), "area", "areas"));
-  values.set("graves", number_text(static_cast<std::int64_t>(graves)));
-  values.set("graves_text", count_text(graves, "grave", "graves"));
+  put(values, "areas", list);
+  put(values, "areas_text", count_text(areas.size(), "area", "areas"));
+  put(values, "graves", number_text(static_cast<std::int64_t>(graves)));
+  put(values, "graves_text", count_text(graves, "grave", "graves"));
   return values;
 }
 
@@ -176,38 +182,38 @@ data area_values(const Site& site, const AreaInfo& area,
                  std::span<const MapArea> areas, std::span<const Grave> graves,
                  const Register& r) {
   data values = page_values(site, area_page(area.letter));
-  values.set("area", area_name_values(area, ""));
-  values.set("map_name", "area-" + std::string(1, area.letter));
-  values.set("canvas", size_values(area.canvas));
-  values.set("blank", !area.image);
+  put(values, "area", area_name_values(area, ""));
+  put(values, "map_name", "area-" + std::string(1, area.letter));
+  put(values, "canvas", size_values(area.canvas));
+  put(values, "blank", !area.image);
   data image(false);
   if (area.image) {
     image = size_values(area.image->size);
-    image.set("src", area.image->src);
+    put(image, "src", area.image->src);
   }
-  values.set("image", image);
+  put(values, "image", image);
   data lines(data::type::list);
   for (const MapArea& a : areas) {
     data item;
-    item.set("coords", a.coords);
-    item.set("href", a.href.empty() ? data(false) : data(a.href));
-    item.set("alt", a.alt);
-    item.set("x", number_text(std::min(a.left, a.right)));
-    item.set("y", number_text(std::min(a.top, a.bottom)));
-    item.set("width", number_text(std::fabs(a.right - a.left)));
-    item.set("height", number_text(std::fabs(a.bottom - a.top)));
-    lines.push_back(item);
+    put(item, "coords", a.coords);
+    put(item, "href", a.href.empty() ? data(false) : data(a.href));
+    put(item, "alt", a.alt);
+    put(item, "x", number_text(std::min(a.left, a.right)));
+    put(item, "y", number_text(std::min(a.top, a.bottom)));
+    put(item, "width", number_text(std::fabs(a.right - a.left)));
+    put(item, "height", number_text(std::fabs(a.bottom - a.top)));
+    lines.push_back(std::move(item));
   }
-  values.set("areas", lines);
+  put(values, "areas", lines);
   data list(data::type::list);
   for (const Grave& grave : graves) {
     data item = step_values(grave, "");
     const std::string names = names_of(grave, r);
-    item.set("names", names.empty() ? data(false) : data(names));
-    list.push_back(item);
+    put(item, "names", names.empty() ? data(false) : data(names));
+    list.push_back(std::move(item));
   }
-  values.set("graves", list);
-  values.set("graves_text", count_text(graves.size(), "grave", "graves"));
+  put(values, "graves", list);
+  put(values, "graves_text", count_text(graves.size(), "grave", "graves"));
   return values;
 }
 
@@ -218,40 +224,40 @@ data grave_values(const Site& site, const AreaInfo& area,
   const std::string root = root_of(grave.page);
   data values = page_values(site, grave.page);
   data about;
-  about.set("alt", grave.alt);
-  about.set("identifier", grave.identifier);
-  values.set("grave", about);
-  values.set("area", area_name_values(area, root));
+  put(about, "alt", grave.alt);
+  put(about, "identifier", grave.identifier);
+  put(values, "grave", about);
+  put(values, "area", area_name_values(area, root));
   data entries(data::type::list);
   for (const std::size_t row : grave.rows) {
     data fields(data::type::list);
     for (std::size_t i = 0; i < r.headings.size(); ++i) {
       data field;
-      field.set("heading", r.headings[i]);
-      field.set("value", r.rows[row].values[i]);
+      put(field, "heading", r.headings[i]);
+      put(field, "value", r.rows[row].values[i]);
       fields.push_back(field);
     }
     data entry;
-    entry.set("fields", fields);
+    put(entry, "fields", fields);
     entries.push_back(entry);
   }
-  values.set("entries", entries);
-  values.set("picture", grave.picture ? picture_values(*grave.picture, root,
-                                                       grave.picture->landscape
-                                                           ? kLandscapeBox
-                                                           : kPortraitBox)
-                                      : data(false));
+  put(values, "entries", entries);
+  put(values, "picture",
+      grave.picture ? picture_values(*grave.picture, root,
+                                     grave.picture->landscape ? kLandscapeBox
+                                                              : kPortraitBox)
+                    : data(false));
   data views(data::type::list);
   for (const ShownPicture& view : grave.views) {
     views.push_back(picture_values(
         view, root, view.landscape ? kLandscapeViewBox : kPortraitViewBox));
   }
-  values.set("views", views);
-  values.set("has_views", !grave.views.empty());
-  values.set("previous",
-             at > 0 ? step_values(graves[at - 1], root) : data(false));
-  values.set("next", at + 1 < graves.size() ? step_values(graves[at + 1], root)
-                                            : data(false));
+  put(values, "views", views);
+  put(values, "has_views", !grave.views.empty());
+  put(values, "previous",
+      at > 0 ? step_values(graves[at - 1], root) : data(false));
+  put(values, "next",
+      at + 1 < graves.size() ? step_values(graves[at + 1], root) : data(false));
   return values;
 }
 
@@ -260,8 +266,8 @@ data search_values(const Site& site, const Register& r, std::string_view rows) {
   data columns(data::type::list);
   for (const std::string& heading : r.headings)
     columns.push_back(heading);
-  values.set("columns", columns);
-  values.set("rows", std::string(rows));
+  put(values, "columns", columns);
+  put(values, "rows", std::string(rows));
   return values;
 }
 
@@ -271,13 +277,13 @@ data search_rows_values(const AreaInfo& area, std::span<const Grave> graves,
   data list(data::type::list);
   const auto add = [&](const Grave& grave, const RegisterRow* row) {
     data item = step_values(grave, "");
-    item.set("area", name);
+    put(item, "area", name);
     data cells(data::type::list);
     for (std::size_t i = 0; i < r.headings.size(); ++i) {
       cells.push_back(row ? row->values[i] : std::string());
     }
-    item.set("cells", cells);
-    list.push_back(item);
+    put(item, "cells", cells);
+    list.push_back(std::move(item));
   };
   for (const Grave& grave : graves) {
     if (grave.rows.empty()) add(grave, nullptr);
@@ -285,7 +291,7 @@ data search_rows_values(const AreaInfo& area, std::span<const Grave> graves,
       add(grave, &r.rows[row]);
   }
   data values;
-  values.set("graves", list);
+  put(values, "graves", list);
   return values;
 }
 
