@@ -432,7 +432,8 @@ def tiny_jpeg(width, height):
 def gravesite(folder, scale, seed=5):
     """A data folder of SITE_AREAS areas of SITE_GRAVES * scale graves
     each: map<a>.txt as tovriga writes it over a 2000 x 1500 image <a>.png,
-    graves.csv with a row for nine graves in ten (a few with two), and
+    graves.csv with one row a grave, none for one in ten and two for
+    another one in ten, and
     SITE_PICTURES * scale pictures in orientm.txt and in the folder: a
     picture for one grave in ten, and for two in seven of those one or two
     extra views."""
