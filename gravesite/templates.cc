@@ -1,6 +1,7 @@
 #include "gravesite/templates.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,6 +66,15 @@ std::string_view template_name(PageKind kind) {
 }
 
 Templates::Templates(const std::optional<std::string>& folder) {
+  // A folder that is missing would leave every built-in template in place
+  // without a word.
+  struct stat info {};
+  if (folder && ::stat(folder->c_str(), &info) != 0) {
+    throw SiteError{*folder, std::strerror(errno)};
+  }
+  if (folder && !S_ISDIR(info.st_mode)) {
+    throw SiteError{*folder, std::strerror(ENOTDIR)};
+  }
   const auto load = [&](std::string_view name, std::string& source) {
     if (folder) {
       source = *folder + "/" + std::string(name);

@@ -86,6 +86,7 @@ TEST(Templates, AnUnreadableFolderIsAnError) {
   Folder folder;
   folder.put("x", "");
   EXPECT_THROW(Templates(folder.path() + "/x"), SiteError);  // not a folder
+  EXPECT_THROW(Templates(folder.path() + "/none"), SiteError);
   // A folder that does not hold a template leaves the built-in one.
   EXPECT_NO_THROW(Templates(folder.path()));
 }
