@@ -16,6 +16,7 @@ import json
 import os
 import platform
 import resource
+import shutil
 import signal
 import statistics
 import subprocess
@@ -29,7 +30,7 @@ import generate  # noqa: E402
 # A case NAME-lf runs program NAME on the input of case NAME with LF line
 # ends.
 CASES = ("talven", "peldra2", "tovriga", "mapview", "talven-lf", "peldra2-lf",
-         "tovriga-lf")
+         "tovriga-lf", "gravesite")
 
 
 class RunFailed(Exception):
@@ -94,6 +95,9 @@ def remove_file(path):
     program and `cat` each write a new file, and neither time holds the
     freeing of the old one's pages and blocks, nor the flush that the file
     system starts on closing a file that was emptied by opening it."""
+    if os.path.isdir(path):
+        shutil.rmtree(path)  # gravesite's site, or its copy
+        return
     try:
         os.remove(path)
     except FileNotFoundError:
@@ -134,13 +138,16 @@ class Case:
                         timeout)
 
     def run_floor(self, timeout):
-        argv = ["cat"] + self.inputs
-        remove_file(os.path.join(self.folder, "copy"))
-        seconds, _, status = run_once(argv, self.folder, os.devnull,
-                                      os.path.join(self.folder, "copy"),
-                                      timeout)
+        # gravesite's floor is copying the finished site with cp -r, which
+        # writes no standard output.
+        argv = self.info.get("floor") or ["cat"] + self.inputs
+        copy = os.path.join(self.folder, "copy")
+        remove_file(copy)
+        seconds, _, status = run_once(
+            argv, self.folder, os.devnull,
+            os.devnull if "floor" in self.info else copy, timeout)
         if status != 0:
-            raise RunFailed(f"cat failed with status {status}")
+            raise RunFailed(f"{argv[0]} failed with status {status}")
         return seconds
 
     def console_tail(self):
@@ -151,6 +158,8 @@ class Case:
     def check_output(self):
         """None when the output file holds the expected bytes, else a short
         description of the first difference."""
+        if "pages" in self.info:
+            return self.check_site()
         if "expected" not in self.info:
             return self.check_page()
         try:
@@ -169,6 +178,18 @@ class Case:
                 return f"line {number}: got {a!r}, want {b!r}"
         return f"{len(got) - 1} lines, want {len(expected) - 1}"
 
+
+    def check_site(self):
+        """For gravesite: every page and picture is in the site."""
+        site = os.path.join(self.folder, self.info["output"])
+        pages = pictures = 0
+        for _, _, names in os.walk(site):
+            pages += sum(n.endswith((".htm", ".html")) for n in names)
+            pictures += sum(n.endswith(".jpg") for n in names)
+        if (pages, pictures) != (self.info["pages"], self.info["pictures"]):
+            return (f"{pages} pages and {pictures} pictures, want "
+                    f"{self.info['pages']} and {self.info['pictures']}")
+        return None
 
     def check_page(self):
         """For mapview: the page holds every area line of the map, in order,

@@ -8,7 +8,7 @@ The same size and seed always give the same bytes: only Python's own
 explicit digits, never through the locale.
 
 Run by hand: python3 benchmarks/generate.py CASE SCALE FOLDER
-(CASE talven, peldra2, tovriga or mapview, or one of the first three with
+(CASE talven, peldra2, tovriga, mapview or gravesite, or one of the first three with
 -lf for its input with LF line ends; SCALE 1 for the full size, 0.1 for a
 tenth).
 """
@@ -400,6 +400,99 @@ def mapview(folder, scale, seed=4):
     }
 
 
+# ---- gravesite: a data folder of many areas ---------------------------------
+
+SITE_AREAS = 26
+SITE_GRAVES = 5000  # per area
+SITE_PICTURES = 20_000
+FIRST_NAMES = [b"Ann", b"Bo", b"Cy", b"Dora", b"Ezra", b"Fay", b"Gus",
+               b"Hana", b"Ida", b"Jon", b"Karl", b"Lena", b"\xc3\x89lise"]
+LAST_NAMES = [b"Lee", b"Weber", b"Carrow", b"Abernethy", b"Fournier",
+              b"Lowell", b"M\xc3\xbcller", b"Novak", b"O'Hara", b"Park"]
+
+
+def tiny_jpeg(width, height):
+    """The smallest real JPEG of a size: one grey channel, flat blocks (as
+    tests/support/tinyjpeg.py makes them)."""
+    def segment(marker, body):
+        return bytes([0xFF, marker]) + struct.pack(">H", len(body) + 2) + body
+    out = b"\xff\xd8" + segment(0xDB, b"\x00" + b"\x01" * 64)
+    out += segment(0xC0, b"\x08" + struct.pack(">HH", height, width) +
+                   b"\x01\x01\x11\x00")
+    for table in (0x00, 0x10):
+        out += segment(0xC4, bytes([table, 1]) + b"\0" * 15 + b"\x00")
+    out += segment(0xDA, b"\x01\x01\x00\x00\x3f\x00")
+    bits = 2 * ((width + 7) // 8) * ((height + 7) // 8)
+    data = bytearray((bits + 7) // 8)
+    if bits % 8:
+        data[-1] = (1 << (8 - bits % 8)) - 1
+    return out + bytes(data) + b"\xff\xd9"
+
+
+def gravesite(folder, scale, seed=5):
+    """A data folder of SITE_AREAS areas of SITE_GRAVES * scale graves
+    each: map<a>.txt as tovriga writes it over a 2000 x 1500 image <a>.png,
+    graves.csv with one row a grave, none for one in ten and two for
+    another one in ten, and
+    SITE_PICTURES * scale pictures in orientm.txt and in the folder: a
+    picture for one grave in ten, and for two in seven of those one or two
+    extra views."""
+    rng = random.Random(seed)
+    graves = int(SITE_GRAVES * scale)
+    columns = 100
+    image = png_of_size(2000, 1500, 2000, rng)
+    register = Output(os.path.join(folder, "graves.csv"))
+    register.line(b"grave,name,born,died,notes")
+    listing = Output(os.path.join(folder, "orientm.txt"))
+    landscape, portrait = tiny_jpeg(64, 48), tiny_jpeg(48, 64)
+    pictures = 0
+    wanted = int(SITE_PICTURES * scale)
+    inputs = ["graves.csv", "orientm.txt"]
+    for area in b"abcdefghijklmnopqrstuvwxyz"[:SITE_AREAS]:
+        letter = bytes([area])
+        name = "map%s.txt" % letter.decode()
+        inputs += [name, letter.decode() + ".png"]
+        with open(os.path.join(folder, letter.decode() + ".png"), "wb") as f:
+            f.write(image)
+        out = Output(os.path.join(folder, name))
+        for number in range(1, graves + 1):
+            row, column = divmod(number - 1, columns)
+            left, top = column * 20 + 2, row * 12 + 2
+            identifier = letter + b"%05d" % number
+            out.line(b'<area coords="%d,%d,%d,%d" href="%s/%s.htm" alt="%s">'
+                     % (left, top, left + 15, top + 8, letter, identifier,
+                        identifier.upper()))
+            for _ in range(rng.choice((0, 1, 1, 1, 1, 1, 1, 1, 1, 2))):
+                register.line(b"%s,\"%s, %s\",%d,%d,%s" % (
+                    identifier, rng.choice(LAST_NAMES),
+                    rng.choice(FIRST_NAMES), rng.randrange(1850, 1950),
+                    rng.randrange(1950, 2020),
+                    b"" if rng.random() < 0.7 else b"Row %d." % row))
+            if number % 10 or pictures >= wanted:
+                continue
+            views = min(rng.choice((0, 0, 0, 0, 0, 1, 2)), wanted - pictures - 1)
+            for letter_number in range(-1, views):
+                wide = rng.random() < 0.6
+                picture = identifier + (
+                    b"" if letter_number < 0 else VIEW_LETTERS[
+                        letter_number:letter_number + 1]) + b".jpg"
+                listing.line(picture)
+                listing.line((LANDSCAPE if wide else PORTRAIT) +
+                             (b"%d" % views if letter_number < 0 else b"0"))
+                with open(os.path.join(folder, picture.decode()), "wb") as f:
+                    f.write(landscape if wide else portrait)
+                pictures += 1
+        out.close()
+    register.close()
+    listing.close()
+    return {
+        "inputs": inputs,
+        "args": ["."],
+        "output": "site",
+        "floor": ["cp", "-r", "site", "copy"],
+        "pages": SITE_AREAS * (graves + 1) + 2,
+        "pictures": pictures,
+    }
 
 
 def with_lf(generator):
@@ -420,6 +513,7 @@ GENERATORS = {"talven": talven, "peldra2": peldra2, "tovriga": tovriga}
 GENERATORS.update({f"{name}-lf": with_lf(generator)
                    for name, generator in list(GENERATORS.items())})
 GENERATORS["mapview"] = mapview
+GENERATORS["gravesite"] = gravesite
 
 
 def generate(case, scale, folder):

@@ -10,8 +10,9 @@
 #   -n RUNS     timed runs per case, median reported (default 5; one warm-up
 #               run comes first)
 #   -q          quick: every input a tenth of its size
-#   -c CASES    comma-separated subset of talven,peldra2,tovriga,mapview and
-#               the first three with -lf (their inputs with LF line ends)
+#   -c CASES    comma-separated subset of talven,peldra2,tovriga,mapview,
+#               gravesite and the first three with -lf (their inputs with LF
+#               line ends)
 #   -s FOLDER   scratch folder for inputs and outputs (default
 #               ${TMPDIR:-/tmp}/gg-bench; inputs are kept there and made
 #               again only when the generator changes)
@@ -25,7 +26,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 runs=5
 quick=()
-cases=talven,peldra2,tovriga,mapview,talven-lf,peldra2-lf,tovriga-lf
+cases=talven,peldra2,tovriga,mapview,talven-lf,peldra2-lf,tovriga-lf,gravesite
 scratch=${TMPDIR:-/tmp}/gg-bench
 build=$root/build-bench-release
 timeout=300
@@ -51,7 +52,7 @@ echo "Building the release set in $build" >&2
 mkdir -p "$build"
 if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
          -DGG_TESTS=OFF -DGG_BENCHMARKS=ON &&
-       cmake --build "$build" --target talven peldra2 tovriga mapview; } \
+       cmake --build "$build" --target talven peldra2 tovriga mapview gravesite; } \
     >"$build/build.log" 2>&1; then
   tail -n 30 "$build/build.log" >&2
   echo "The release build failed; all of it is in $build/build.log" >&2

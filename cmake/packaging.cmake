@@ -27,7 +27,9 @@ HTML image map, one area element per grave label; peldra2 marks the
 orientation of every JPEG picture of a picture listing; talven adds the
 view digit of every picture's extra views; mapview shows a map's areas over
 their image in a web page and checks them. make-picdata writes the picture
-listing of a folder of pictures.")
+listing of a folder of pictures. gravesite makes the whole web site, a
+page per area and per grave with its pictures and register entries, and a
+search page.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)

@@ -27,7 +27,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${2:-$root/build/fuzz}")
 
 targets=(fuzz_read_line fuzz_number_parse fuzz_number_field fuzz_answers
-         fuzz_talven fuzz_peldra2 fuzz_tovriga fuzz_map_line)
+         fuzz_talven fuzz_peldra2 fuzz_tovriga fuzz_map_line fuzz_register)
 
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
@@ -58,6 +58,9 @@ gather_seeds() {
     fuzz_peldra2) program=peldra2 ;;
     fuzz_tovriga) program=tovriga ;;
   esac
+  if [ "$target" = fuzz_register ]; then
+    cp "$root/examples/graves.csv" "$into/example" 2>/dev/null || true
+  fi
   [ -n "$program" ] || return 0
   if [ -d "$root/tests/$program" ]; then
     find "$root/tests/$program" -type f -size -300k \

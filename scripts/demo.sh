@@ -59,3 +59,20 @@ mkdir -p "$root/build/demo"
 "$bin/mapview/mapview" -o "$root/build/demo/mapb.html" mapb.txt b.png
 printf '\nOpen %s in a browser to see the areas over the image.\n' \
   "$root/build/demo/mapb.html"
+
+# Last, the whole web site: the map and the image of area b, the register
+# examples/graves.csv and pictures drawn by examples/make_pictures.sh,
+# listed by make-picdata, peldra2 and talven, made by gravesite into
+# build/demo/site, which stays after the demo.
+cmake --build "$root/build/default" --target gravesite >/dev/null
+mkdir data
+cp mapb.txt b.png "$root/examples/graves.csv" data/
+bash "$root/examples/make_pictures.sh" data
+(cd data && "$bin/make-picdata/make-picdata" . > picdata.txt &&
+  "$bin/peldra2/peldra2" >/dev/null && "$bin/talven/talven" >/dev/null &&
+  rm picdata.txt orient.txt)
+printf '\n--- gravesite: the site of the example\n'
+"$bin/gravesite/gravesite" --title "Example burial ground" \
+  -o "$root/build/demo/site" data
+printf '\nOpen %s in a browser to see the site.\n' \
+  "$root/build/demo/site/index.html"

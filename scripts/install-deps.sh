@@ -8,8 +8,9 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format
   libgtest-dev libbenchmark-dev
   python3 tmux valgrind util-linux time
-  mandoc man-db dpkg-dev file lintian
-  libstb-dev libexif-dev pkgconf
+  mandoc man-db dpkg-dev file lintian imagemagick
+  libstb-dev libexif-dev pkgconf libcsv-dev libkainjow-mustache-dev
+  python3-html5lib
   chromium chromium-driver python3-selenium
   python3-ezdxf python3-matplotlib
 )

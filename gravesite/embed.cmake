@@ -1,0 +1,15 @@
+# Writes ${OUT}, a C++ file that holds each file of ${FILES} (in ${FOLDER})
+# whole, as the built-in templates and stylesheet of the site; run at
+# build time, again whenever one of the files changes.
+set(body "// Made by gravesite/embed.cmake from gravesite/templates/; edit those.\n")
+string(APPEND body "#include \"gravesite/templates.h\"\n\nnamespace gravesite {\n\n")
+string(APPEND body "const BuiltinFile kBuiltinFiles[] = {\n")
+foreach(name IN LISTS FILES)
+  file(READ ${FOLDER}/${name} text)
+  string(APPEND body "    {\"${name}\", R\"gg_file(${text})gg_file\"},\n")
+endforeach()
+string(APPEND body "};\nconst std::size_t kBuiltinFileCount = std::size(kBuiltinFiles);\n\n")
+string(APPEND body "}  // namespace gravesite\n")
+file(WRITE ${OUT}.new "${body}")
+file(COPY_FILE ${OUT}.new ${OUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUT}.new)

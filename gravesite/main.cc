@@ -1,0 +1,5 @@
+#include "gravesite/gravesite.h"
+
+int main(int argc, char** argv) {
+  return gravesite::run(argc, argv);
+}

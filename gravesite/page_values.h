@@ -1,0 +1,124 @@
+// gravesite/page_values.h: the values each page's template is rendered
+// with, made from what the run found. man/gravesite.1 lists them for the
+// site keeper; a change here is a change there.
+//
+// Every link between pages is relative, so the site works from any folder
+// and from a file: URL. Pages are named by their path from the site's root
+// in URL form ("b/bb012a.htm"); a page in a folder reaches the root through
+// "../". A value that may be missing is false, never left out, so that a
+// name is not looked up in an enclosing section instead.
+//
+// Pure functions of their arguments; never fail.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <kainjow/mustache.hpp>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gravesite/register.h"
+
+namespace gravesite {
+
+struct ImageSize {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  friend bool operator==(const ImageSize&, const ImageSize&) = default;
+};
+
+// `size` made smaller, when it does not fit into `box`, until it does,
+// keeping its proportions (rounded to whole pixels, at least 1 each way);
+// a picture that fits stays as it is.
+[[nodiscard]] ImageSize fit_into(ImageSize size, ImageSize box);
+
+// A picture's size as the visitor sees it: the size stored in the file,
+// turned a quarter when its mark says otherwise (a camera held upright
+// stores the picture lying, with an Exif orientation that browsers follow).
+[[nodiscard]] ImageSize as_marked(ImageSize stored, bool landscape);
+
+// The boxes a picture is fitted into: a grave's picture by its mark, an
+// extra view's small picture, an area's thumbnail on the index.
+inline constexpr ImageSize kLandscapeBox{640, 480};
+inline constexpr ImageSize kPortraitBox{360, 480};
+inline constexpr ImageSize kLandscapeViewBox{160, 120};
+inline constexpr ImageSize kPortraitViewBox{90, 120};
+inline constexpr ImageSize kThumbnailBox{240, 160};
+
+// What every page gets.
+struct Site {
+  std::string title;      // --title
+  std::string generator;  // "gravesite (graveground) 1.1.0"
+};
+
+struct ShownPicture {
+  std::string src;  // from the site's root, URL form
+  ImageSize size;   // as marked
+  bool landscape = false;
+  char letter = '\0';  // an extra view's letter, m to u
+};
+
+// One area line of a map.
+struct MapArea {
+  std::string coords;  // as written: "10,268,32,280"
+  double left = 0, top = 0, right = 0, bottom = 0;
+  std::string href;  // its link, unescaped; empty when the link is refused
+  std::string alt;   // unescaped
+};
+
+struct Grave {
+  std::string page;               // from the site's root, URL form
+  std::string file;               // the same as a file of the site
+  std::string identifier;         // "bb012a"
+  std::string alt;                // of its first area line
+  std::vector<std::size_t> rows;  // of the register
+  std::optional<ShownPicture> picture;
+  std::vector<ShownPicture> views;  // in letter order
+};
+
+struct AreaInfo {
+  char letter = 'a';
+  std::optional<ShownPicture> image;  // from the site's root
+  ImageSize canvas;                   // the image's size, or the blank canvas's
+  std::size_t graves = 0;
+};
+
+// The page of area `letter`, from the site's root.
+[[nodiscard]] std::string area_page(char letter);
+
+// The blank canvas of a map without an image: as large as its areas reach
+// and a margin, at least 200 x 100, at most 16384 each way.
+[[nodiscard]] ImageSize blank_canvas(std::span<const MapArea> areas);
+
+// The column of the register that names the buried: "name" (any case), or
+// else the first one shown; none in a register without columns.
+[[nodiscard]] std::optional<std::size_t> name_column(const Register& r);
+
+// index.html: the areas, each with its thumbnail and number of graves.
+[[nodiscard]] kainjow::mustache::data index_values(
+    const Site& site, std::span<const AreaInfo> areas);
+
+// <a>.html: the image or the blank canvas, the map's areas, the graves in
+// map order.
+[[nodiscard]] kainjow::mustache::data area_values(
+    const Site& site, const AreaInfo& area, std::span<const MapArea> areas,
+    std::span<const Grave> graves, const Register& r);
+
+// The page of graves[at], with its neighbours in map order.
+[[nodiscard]] kainjow::mustache::data grave_values(
+    const Site& site, const AreaInfo& area, std::span<const Grave> graves,
+    std::size_t at, const Register& r);
+
+// search.html around its rows, which go where {{{rows}}} stands.
+[[nodiscard]] kainjow::mustache::data search_values(const Site& site,
+                                                    const Register& r,
+                                                    std::string_view rows);
+
+// The rows of search.html for the graves of one area: one per register
+// row of a grave, one for a grave without any.
+[[nodiscard]] kainjow::mustache::data search_rows_values(
+    const AreaInfo& area, std::span<const Grave> graves, const Register& r);
+
+}  // namespace gravesite

@@ -1,0 +1,51 @@
+// gravesite/register.h: the register of graves, graves.csv, read into rows.
+//
+// The register is UTF-8 CSV as RFC 4180 describes it: fields separated by
+// commas, rows by CR LF or LF, a field in double quotes may hold commas,
+// line ends and quotes written twice. Its first row names the columns; the
+// column named "grave" (any case, blanks around the name ignored) holds the
+// identifier of each row's grave, as the map links name it ("bb012a"), in
+// any case. Every other column is shown, in the register's order.
+//
+// Reading never fails on the bytes: what cannot be taken as it stands is a
+// note with the line it is on, and reading goes on. A UTF-8 byte order mark
+// at the start is dropped; bytes that are no UTF-8 become U+FFFD.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gravesite/note.h"
+
+namespace gravesite {
+
+struct RegisterRow {
+  std::string grave;                // the identifier, lower-cased
+  std::vector<std::string> values;  // one per heading, in the same order
+  std::size_t line = 0;             // where the row starts
+};
+
+class Register {
+ public:
+  // Every column but the grave's, in the register's order.
+  std::vector<std::string> headings;
+  std::vector<RegisterRow> rows;  // in the register's order
+  std::vector<Note> notes;        // in line order
+  bool names_graves = false;      // its first row has a grave column
+
+  // The rows of the grave `identifier` (any case), in the register's order.
+  // Valid until the rows change; call index() after changing them.
+  [[nodiscard]] std::vector<std::size_t> rows_of(
+      std::string_view identifier) const;
+  void index();
+
+ private:
+  std::vector<std::size_t> by_grave_;  // row numbers sorted by grave, line
+};
+
+// The register held in `bytes`: the rows that name a grave, indexed. A
+// register without a grave column gives no rows and one note.
+[[nodiscard]] Register read_register(std::string_view bytes);
+
+}  // namespace gravesite

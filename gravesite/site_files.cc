@@ -1,0 +1,141 @@
+#include "gravesite/site_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "common/writer.h"
+#include "gravesite/templates.h"
+
+namespace gravesite {
+namespace {
+
+[[noreturn]] void fail(const std::string& file, int error) {
+  throw SiteError{file, std::strerror(error)};
+}
+
+std::string lower_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// The descriptor of a folder, closed however its reading ends.
+struct Listing {
+  DIR* dir;
+  ~Listing() {
+    if (dir != nullptr) ::closedir(dir);
+  }
+};
+
+}  // namespace
+
+FolderFiles::FolderFiles(std::string folder) : folder_(std::move(folder)) {
+  Listing listing{::opendir(folder_.c_str())};
+  if (listing.dir == nullptr) fail(folder_, errno);
+  const int fd = ::dirfd(listing.dir);
+  errno = 0;
+  while (const dirent* entry = ::readdir(listing.dir)) {
+    const std::string name = entry->d_name;
+    struct stat info {};
+    if (::fstatat(fd, name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode)) {
+      const std::string lower = lower_ascii(name);
+      const auto [at, added] = by_lower_name_.try_emplace(lower, name);
+      if (!added && at->second != lower &&
+          (name == lower || name < at->second)) {
+        at->second = name;
+      }
+    }
+    errno = 0;
+  }
+  if (errno != 0) fail(folder_, errno);
+}
+
+std::optional<std::string> FolderFiles::find(std::string_view name) const {
+  const auto found = by_lower_name_.find(lower_ascii(name));
+  if (found == by_lower_name_.end()) return std::nullopt;
+  return folder_ + "/" + found->second;
+}
+
+std::string read_whole_file(const std::string& path, std::uint64_t limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail(path, errno);
+  std::string bytes;
+  char block[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      fail(path, error);
+    }
+    if (got == 0) break;
+    bytes.append(block, static_cast<std::size_t>(got));
+    if (bytes.size() > limit) {
+      ::close(fd);
+      throw SiteError{path, "larger than " + std::to_string(limit >> 20) +
+                                " MiB: not a file of the data folder"};
+    }
+  }
+  ::close(fd);
+  return bytes;
+}
+
+std::string SiteWriter::path_of(std::string_view file) {
+  for (std::size_t slash = file.find('/'); slash != std::string_view::npos;
+       slash = file.find('/', slash + 1)) {
+    std::string folder(file.substr(0, slash));
+    if (folders_.contains(folder)) continue;
+    const std::string path = root_ + "/" + folder;
+    if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) fail(path, errno);
+    folders_.insert(std::move(folder));
+  }
+  return root_ + "/" + std::string(file);
+}
+
+int SiteWriter::open(std::string_view file) {
+  const std::string path = path_of(file);
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) fail(path, errno);
+  return fd;
+}
+
+void SiteWriter::write(std::string_view file, std::string_view bytes) {
+  const int fd = open(file);
+  write_to(fd, root_ + "/" + std::string(file), bytes);
+  if (::close(fd) != 0) fail(root_ + "/" + std::string(file), errno);
+}
+
+void SiteWriter::link_or_copy(const std::string& source,
+                              std::string_view file) {
+  const std::string path = path_of(file);
+  // A symbolic link in the data folder is followed, so the site holds the
+  // picture and not a link that leads nowhere from the site.
+  if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(),
+               AT_SYMLINK_FOLLOW) == 0) {
+    return;
+  }
+  std::error_code error;
+  if (!std::filesystem::copy_file(source, path, error)) {
+    throw SiteError{source, error.message() + " (copying it to " + path + ")"};
+  }
+}
+
+void write_to(int fd, std::string_view file, std::string_view bytes) {
+  errno = 0;
+  if (!common::write_all(fd, bytes)) {
+    fail(std::string(file), errno != 0 ? errno : ENOSPC);
+  }
+}
+
+}  // namespace gravesite

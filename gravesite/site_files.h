@@ -1,0 +1,65 @@
+// gravesite/site_files.h: the files a run reads from the data folder and
+// writes into the site's temporary folder.
+//
+// Every failure throws SiteError (gravesite/templates.h) naming the file,
+// which ends the run with exit status 1.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace gravesite {
+
+// The regular files of a folder (symbolic links followed), found by their
+// names in any case.
+class FolderFiles {
+ public:
+  // Lists `folder`.
+  explicit FolderFiles(std::string folder);
+
+  // The path of the file whose name is `name` in any case (ASCII letters),
+  // when there is one; of two such names the one in lower case, else the
+  // first in byte order.
+  [[nodiscard]] std::optional<std::string> find(std::string_view name) const;
+
+ private:
+  std::string folder_;
+  std::map<std::string, std::string> by_lower_name_;
+};
+
+// The whole of the file `path`. Refuses one of more than `limit` bytes
+// (or one that never ends, a FIFO or /dev/zero).
+[[nodiscard]] std::string read_whole_file(const std::string& path,
+                                          std::uint64_t limit = std::uint64_t{1}
+                                                                << 30);
+
+// Writes files into the folder `root` by their paths in it, making the
+// folders on their way.
+class SiteWriter {
+ public:
+  explicit SiteWriter(std::string root) : root_(std::move(root)) {}
+
+  // A new file `file` holding `bytes`.
+  void write(std::string_view file, std::string_view bytes);
+
+  // The file `file` with the bytes of the file `source`: a hard link to it
+  // where the file system allows one, else a copy.
+  void link_or_copy(const std::string& source, std::string_view file);
+
+  // The file `file` opened for writing, new; the caller closes it.
+  [[nodiscard]] int open(std::string_view file);
+
+ private:
+  std::string path_of(std::string_view file);  // makes its folders
+
+  std::string root_;
+  std::unordered_set<std::string> folders_;  // made already
+};
+
+// Writes all of `bytes` to `fd`, the file `file` of the site.
+void write_to(int fd, std::string_view file, std::string_view bytes);
+
+}  // namespace gravesite
