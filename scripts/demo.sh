@@ -3,11 +3,13 @@
 # scratch folder runs the picture pipeline (peldra2 on picdata.txt, then
 # talven) and the image-map generator (tovriga on the drawing b.dxf, its
 # size questions answered from the area's image b.png and the others from
-# b-image-answers.txt), and shows what they wrote; then
-# makes the picture listing of a folder of a few generated pictures with
-# make-picdata and runs the picture pipeline on it; last, mapview checks the
-# map against the area's image examples/b.png and writes the page
-# build/demo/mapb.html, which stays after the demo.
+# b-image-answers.txt), and shows what they wrote; then draws pictures of a
+# few of the area's graves, makes their listing with make-picdata and runs
+# the picture pipeline on it; then mapview checks the map against the
+# area's image examples/b.png and writes the page build/demo/mapb.html;
+# last, gravesite makes the area's web site from the map, the image, the
+# register examples/graves.csv and the pictures, in build/demo/site. Both
+# stay after the demo.
 # Usage: bash scripts/demo.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +17,7 @@ root=$PWD
 bash scripts/install-deps.sh
 cmake -S . -B build/default -G Ninja >/dev/null
 cmake --build build/default --target talven peldra2 tovriga mapview \
-  make-picdata >/dev/null
+  make-picdata gravesite >/dev/null
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -36,22 +38,20 @@ show orientm.txt
 printf '\n\n--- mapb.txt (the image map of area b)\n'
 show mapb.txt
 
-# A folder of pictures as a camera leaves them: a landscape picture, an
-# extra view of it taken upright, and a picture stored lying whose Exif
-# orientation shows it upright.
-mkdir pictures site
-jpeg() { python3 "$root/tests/support/tinyjpeg.py" "$@"; }
-jpeg 640 480 pictures/grave101.jpg
-jpeg 480 640 pictures/grave101m.jpg
-jpeg 640 480 pictures/grave102.jpg 6
-cd site
-"$bin/make-picdata/make-picdata" ../pictures > picdata.txt
-printf '\n\n--- picdata.txt made by make-picdata from the folder pictures\n'
+# Pictures of a few of the area's graves as a camera leaves them, named
+# as peldra2 names pictures (lower case): with extra views, upright and
+# across, and one stored lying whose Exif orientation shows it upright.
+mkdir data
+bash "$root/examples/make_pictures.sh" data
+cd data
+"$bin/make-picdata/make-picdata" . > picdata.txt
+printf '\n\n--- picdata.txt made by make-picdata from those pictures\n'
 show picdata.txt
 "$bin/peldra2/peldra2"
 "$bin/talven/talven"
 printf '\n--- orientm.txt of those pictures\n'
 show orientm.txt
+rm picdata.txt orient.txt
 
 cd "$scratch"
 printf '\n--- mapview: the map checked against examples/b.png\n'
@@ -61,16 +61,9 @@ printf '\nOpen %s in a browser to see the areas over the image.\n' \
   "$root/build/demo/mapb.html"
 
 # Last, the whole web site: the map and the image of area b, the register
-# examples/graves.csv and pictures drawn by examples/make_pictures.sh,
-# listed by make-picdata, peldra2 and talven, made by gravesite into
-# build/demo/site, which stays after the demo.
-cmake --build "$root/build/default" --target gravesite >/dev/null
-mkdir data
+# examples/graves.csv and the pictures with their orientm.txt, made by
+# gravesite into build/demo/site, which stays after the demo.
 cp mapb.txt b.png "$root/examples/graves.csv" data/
-bash "$root/examples/make_pictures.sh" data
-(cd data && "$bin/make-picdata/make-picdata" . > picdata.txt &&
-  "$bin/peldra2/peldra2" >/dev/null && "$bin/talven/talven" >/dev/null &&
-  rm picdata.txt orient.txt)
 printf '\n--- gravesite: the site of the example\n'
 "$bin/gravesite/gravesite" --title "Example burial ground" \
   -o "$root/build/demo/site" data
