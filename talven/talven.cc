@@ -54,9 +54,6 @@ void run() {
     }
     marked.write_text(mark_line);
     marked.write_line(TextView(&view_digit, 1));
-    // The name line two pairs on, where the reader holds it already: asked
-    // for one pair ahead, the memory came too late for many searches.
-    table.prefetch(orient->line_ahead(2));
   }
 
   close_all();
