@@ -17,9 +17,11 @@
 // knows nothing of file numbers (common/files.h) or of the numbers in
 // fields (common/number_parse.h).
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "common/texts.h"
 
@@ -106,19 +108,18 @@ class ByteReader {
   // what belongs with it: the LF after a CR, and after a blank the blanks
   // and then a comma or a line end.
   template <bool kField>
-  void take_end(TextView& taken);
-  // The first byte from next_ on that a read may have to look at (a byte
-  // up to 26, and in a field a blank or a comma), or limit_.
-  template <bool kField>
-  const char* find_stop();
-  // Makes [at, at + 64) the block, cut at limit_, and finds its stops.
-  void load_block(const char* at);
+  TextView take_end(TextView taken);
+  // The same steps when they reach the end of the buffer: blanks before a
+  // field, blanks after one, the NULs and the LF after a CR.
+  void skip_blanks_across();
+  TextView take_blanks_across(TextView taken);
+  TextView take_line_feed_across(TextView taken);
 
   // The bytes a read takes stand in the buffer until a refill or a dropped
   // byte makes them move into assembled_: [run, next_) (keep_run), or the
   // bytes of `taken`, which then becomes a view of assembled_ (keep_taken).
   void keep_run(const char* run);
-  void keep_taken(TextView& taken);
+  TextView keep_taken(TextView taken);
   // The bytes taken, assembled_ and then [run, next_): a view of the buffer
   // when assembled_ is empty, else of assembled_.
   TextView end_run(const char* run);
@@ -149,12 +150,6 @@ class ByteReader {
   int fd_ = -1;
   bool ended_ = false;
   LineEnds line_ends_ = LineEnds::kUndecided;
-  // The stops of the 64 bytes from block_ on, bit i for block_[i]: lines
-  // are mostly shorter than a block, so one look at it serves several
-  // reads.
-  const char* block_ = nullptr;
-  std::uint64_t low_stops_ = 0;    // bytes up to 26
-  std::uint64_t field_stops_ = 0;  // blanks and commas
   // Two halves of kBufferBytes, each after kCarryBytes for the bytes that
   // decide_after_first_lf carries from one half into the next.
   std::unique_ptr<char[]> buffer_;
@@ -166,5 +161,162 @@ class ByteReader {
   std::int64_t line_ends_taken_ = 0;
   std::int64_t line_number_ = 1;
 };
+
+namespace reader_detail {
+constexpr char kCr = 13;
+constexpr char kLf = 10;
+constexpr char kNul = 0;
+constexpr char kBlank = ' ';
+constexpr char kComma = ',';
+[[noreturn]] void fail_out_of_space();
+// The first byte of [from, to) that a read may have to look at, a byte up
+// to 26 and in a field also a blank or a comma; `to` when there is none.
+template <bool kField>
+const char* find_stop(const char* from, const char* to);
+[[noreturn]] void fail_past_end();
+}  // namespace reader_detail
+
+// ended_ leaves next_ at limit_ or at a byte 26, so the first test is
+// false once it is set.
+inline bool ByteReader::more() {
+  if (next_ != limit_ && *next_ != kEndOfFileMark) return true;
+  if (!ended_ && next_ == limit_ && refill() && *next_ != kEndOfFileMark) {
+    return true;
+  }
+  ended_ = true;  // a byte 26 stays unread, and so does all after it
+  return false;
+}
+
+inline bool ByteReader::at_end() {
+  return !more();
+}
+
+inline TextView ByteReader::end_run(const char* run) {
+  if (assembled_.empty()) {
+    if (next_ - run > kMaxTextBytes) reader_detail::fail_out_of_space();
+    return TextView(run, static_cast<std::size_t>(next_ - run));
+  }
+  keep_run(run);
+  return assembled_;
+}
+
+template <bool kField>
+inline TextView ByteReader::take_end(TextView taken) {
+  using namespace reader_detail;
+  if (next_ == limit_) return taken;  // the end of the data
+  char byte = *next_;
+  if (kField && byte == kBlank) {
+    // Blanks after a field, then a comma or a line end, belong to it; any
+    // other byte starts the next read.
+    const char* p = next_;
+    do {
+      ++p;
+    } while (p != limit_ && *p == kBlank);
+    next_ = p;
+    if (p == limit_) taken = take_blanks_across(taken);
+    if (next_ == limit_) return taken;
+    byte = *next_;
+    if (byte == kLf && line_ends_ == LineEnds::kAfterLf) {
+      taken = keep_taken(taken);
+      decide_after_first_lf();
+    }
+    if (byte != kComma && byte != kCr &&
+        !(byte == kLf && line_ends_ == LineEnds::kAny)) {
+      return taken;
+    }
+  }
+  if (byte == kCr) {
+    // NULs and then an LF go with the CR: NUL bytes are invisible to the
+    // CR and LF rules, so CR NUL LF is a CR LF line end. Any other byte,
+    // byte 26 too, stays unread.
+    ++line_ends_taken_;
+    const char* p = next_ + 1;
+    while (p != limit_ && *p == kNul)
+      ++p;
+    next_ = p;
+    if (p == limit_) return take_line_feed_across(taken);
+    if (*p == kLf) next_ = p + 1;
+  } else if (byte == kLf) {
+    ++line_ends_taken_;
+    ++next_;
+  } else if (byte == kComma) {
+    ++next_;
+  } else {
+    ended_ = true;  // byte 26, which stays unread
+  }
+  return taken;
+}
+
+template <bool kField>
+inline TextView ByteReader::read_bytes() {
+  using namespace reader_detail;
+  // Tested first: a store into a text could be a store into any byte, this
+  // reader's own included, which then have to be loaded again.
+  if (!assembled_.empty()) assembled_.clear();
+  if (kField) {
+    const char* p = next_;
+    while (p != limit_ && *p == kBlank)
+      ++p;
+    next_ = p;
+    if (p == limit_) skip_blanks_across();
+  }
+  line_number_ = line_ends_taken_ + 1;
+  if (!more()) fail_past_end();
+  // The bytes taken are assembled_ and then the run from `run` to next_;
+  // what a refill may overwrite is kept in assembled_ first.
+  const char* run = next_;
+  // Set while the bytes last taken are LFs that ended nothing: a CR right
+  // after them is kept in a line and dropped from a field.
+  bool after_line_feed = false;
+  for (;;) {
+    const char* const from = next_;
+    next_ = find_stop<kField>(next_, limit_);
+    if (next_ != from) after_line_feed = false;
+    if (next_ == limit_) {
+      keep_run(run);
+      const bool refilled = more();
+      run = next_;
+      if (refilled) continue;
+      break;  // the end of the data ends the line
+    }
+    const char byte = *next_;
+    if (byte == kCr) {
+      if (!after_line_feed) break;
+      if (kField) {
+        keep_run(run);  // the CR is dropped
+        run = next_ + 1;
+      }
+      ++next_;
+      after_line_feed = false;
+    } else if (byte == kLf) {
+      if (line_ends_ == LineEnds::kAfterLf) {
+        keep_run(run);
+        decide_after_first_lf();
+        run = next_;
+      }
+      if (line_ends_ == LineEnds::kAny) break;
+      ++next_;
+      after_line_feed = true;
+    } else if (byte == kNul) {
+      keep_run(run);  // the NUL is dropped
+      run = ++next_;
+    } else if (byte == kEndOfFileMark ||
+               (kField && (byte == kBlank || byte == kComma))) {
+      break;
+    } else {
+      ++next_;  // another byte up to 26, such as a tab
+      after_line_feed = false;
+    }
+  }
+  return take_end<kField>(end_run(run));
+}
+
+inline TextView ByteReader::read_line_view() {
+  return read_bytes<false>();
+}
+
+inline TextView ByteReader::read_field_view() {
+  return read_bytes<true>();
+}
 
 }  // namespace common
