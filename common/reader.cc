@@ -21,11 +21,11 @@
 namespace common {
 namespace {
 
-constexpr char kCr = 13;
-constexpr char kLf = 10;
-constexpr char kNul = 0;
-constexpr char kBlank = ' ';
-constexpr char kComma = ',';
+using reader_detail::kBlank;
+using reader_detail::kComma;
+using reader_detail::kCr;
+using reader_detail::kLf;
+using reader_detail::kNul;
 
 // The bytes carried over from one half of the buffer into the next: the
 // first LF of a source and one NUL after it.
@@ -74,12 +74,6 @@ const char* find_stop(const char* from, const char* to) {
 template const char* find_stop<false>(const char* from, const char* to);
 template const char* find_stop<true>(const char* from, const char* to);
 
-void fail_out_of_space() {
-  fail(Failure::kOutOfStringSpace);
-}
-void fail_past_end() {
-  fail(Failure::kInputPastEnd);
-}
 }  // namespace reader_detail
 
 ByteReader::ByteReader(TextView bytes)
@@ -156,9 +150,7 @@ void ByteReader::end_line_ends_scan() {
   if (line_ends_ == LineEnds::kUndecided) line_ends_ = LineEnds::kCrOnly;
 }
 
-// The LF at next_ is the first of the data and only NULs follow it in the
-// buffer: the reads go on to the byte that decides. Only the LF and one NUL
-// go along into the next half: a run of NULs counts
+// Only the LF and one NUL go along into the next half: a run of NULs counts
 // for no more than one does (nothing inside a line or field, and a line of
 // its own when the data ends after it).
 void ByteReader::decide_after_first_lf() {
@@ -168,7 +160,8 @@ void ByteReader::decide_after_first_lf() {
   }
 }
 
-void ByteReader::keep_run(const char* run) {
+void ByteReader::keep_run(const char* run, bool kept) {
+  if (!kept) assembled_.clear();  // of an earlier read
   append_checked(assembled_, run, next_);
 }
 

@@ -23,6 +23,7 @@
 #include <memory>
 #include <utility>
 
+#include "common/failure.h"
 #include "common/texts.h"
 
 namespace common {
@@ -104,9 +105,9 @@ class ByteReader {
   // The one loop of both reads; kField picks the field read's rules.
   template <bool kField>
   TextView read_bytes();
-  // Takes the byte at next_ that ended `taken`, the bytes of a read, and
-  // what belongs with it: the LF after a CR, and after a blank the blanks
-  // and then a comma or a line end.
+  // Takes the byte at next_ (not limit_) that ended `taken`, the bytes of a
+  // read, and what belongs with it: the LF after a CR, and after a blank the
+  // blanks and then a comma or a line end.
   template <bool kField>
   TextView take_end(TextView taken);
   // The same steps when they reach the end of the buffer: blanks before a
@@ -116,13 +117,15 @@ class ByteReader {
   TextView take_line_feed_across(TextView taken);
 
   // The bytes a read takes stand in the buffer until a refill or a dropped
-  // byte makes them move into assembled_: [run, next_) (keep_run), or the
-  // bytes of `taken`, which then becomes a view of assembled_ (keep_taken).
-  void keep_run(const char* run);
+  // byte makes them move into assembled_: [run, next_) (keep_run; `kept`
+  // tells whether assembled_ holds bytes of this read yet), or
+  // the bytes of `taken`, which then becomes a view of assembled_
+  // (keep_taken).
+  void keep_run(const char* run, bool kept);
   TextView keep_taken(TextView taken);
-  // The bytes taken, assembled_ and then [run, next_): a view of the buffer
-  // when assembled_ is empty, else of assembled_.
-  TextView end_run(const char* run);
+  // The bytes taken, the kept ones and then [run, next_): a view of the
+  // buffer when none were kept, else of assembled_.
+  TextView end_run(const char* run, bool kept);
 
   // True when a byte other than 26 is at next_, refilling the buffer when
   // it is used up; false at the end of the data.
@@ -162,18 +165,25 @@ class ByteReader {
   std::int64_t line_number_ = 1;
 };
 
+// ---- The reads --------------------------------------------------------------
+//
+// Inline, so that a program's read loop can take them in; refills, the bytes
+// kept out of the buffer and the search for the next byte that matters are
+// in common/reader.cc.
+
 namespace reader_detail {
+
 constexpr char kCr = 13;
 constexpr char kLf = 10;
 constexpr char kNul = 0;
 constexpr char kBlank = ' ';
 constexpr char kComma = ',';
-[[noreturn]] void fail_out_of_space();
+
 // The first byte of [from, to) that a read may have to look at, a byte up
 // to 26 and in a field also a blank or a comma; `to` when there is none.
 template <bool kField>
 const char* find_stop(const char* from, const char* to);
-[[noreturn]] void fail_past_end();
+
 }  // namespace reader_detail
 
 // ended_ leaves next_ at limit_ or at a byte 26, so the first test is
@@ -191,19 +201,18 @@ inline bool ByteReader::at_end() {
   return !more();
 }
 
-inline TextView ByteReader::end_run(const char* run) {
-  if (assembled_.empty()) {
-    if (next_ - run > kMaxTextBytes) reader_detail::fail_out_of_space();
+inline TextView ByteReader::end_run(const char* run, bool kept) {
+  if (!kept) {
+    if (next_ - run > kMaxTextBytes) fail(Failure::kOutOfStringSpace);
     return TextView(run, static_cast<std::size_t>(next_ - run));
   }
-  keep_run(run);
+  keep_run(run, kept);
   return assembled_;
 }
 
 template <bool kField>
 inline TextView ByteReader::take_end(TextView taken) {
   using namespace reader_detail;
-  if (next_ == limit_) return taken;  // the end of the data
   char byte = *next_;
   if (kField && byte == kBlank) {
     // Blanks after a field, then a comma or a line end, belong to it; any
@@ -230,13 +239,18 @@ inline TextView ByteReader::take_end(TextView taken) {
     // CR and LF rules, so CR NUL LF is a CR LF line end. Any other byte,
     // byte 26 too, stays unread.
     ++line_ends_taken_;
-    const char* p = next_ + 1;
-    while (p != limit_ && *p == kNul)
-      ++p;
-    next_ = p;
-    if (p == limit_) return take_line_feed_across(taken);
-    if (*p == kLf) next_ = p + 1;
-  } else if (byte == kLf) {
+    for (const char* p = next_ + 1;; ++p) {
+      if (p == limit_) {
+        next_ = p;
+        return take_line_feed_across(taken);
+      }
+      if (*p != kNul) {
+        next_ = *p == kLf ? p + 1 : p;
+        return taken;
+      }
+    }
+  }
+  if (byte == kLf) {
     ++line_ends_taken_;
     ++next_;
   } else if (byte == kComma) {
@@ -250,9 +264,6 @@ inline TextView ByteReader::take_end(TextView taken) {
 template <bool kField>
 inline TextView ByteReader::read_bytes() {
   using namespace reader_detail;
-  // Tested first: a store into a text could be a store into any byte, this
-  // reader's own included, which then have to be loaded again.
-  if (!assembled_.empty()) assembled_.clear();
   if (kField) {
     const char* p = next_;
     while (p != limit_ && *p == kBlank)
@@ -261,10 +272,12 @@ inline TextView ByteReader::read_bytes() {
     if (p == limit_) skip_blanks_across();
   }
   line_number_ = line_ends_taken_ + 1;
-  if (!more()) fail_past_end();
-  // The bytes taken are assembled_ and then the run from `run` to next_;
-  // what a refill may overwrite is kept in assembled_ first.
+  if (!more()) fail(Failure::kInputPastEnd);
+  // The bytes taken are those kept in assembled_ (once `kept` is set) and
+  // then the run from `run` to next_; what a refill may overwrite is kept
+  // first.
   const char* run = next_;
+  bool kept = false;
   // Set while the bytes last taken are LFs that ended nothing: a CR right
   // after them is kept in a line and dropped from a field.
   bool after_line_feed = false;
@@ -273,24 +286,27 @@ inline TextView ByteReader::read_bytes() {
     next_ = find_stop<kField>(next_, limit_);
     if (next_ != from) after_line_feed = false;
     if (next_ == limit_) {
-      keep_run(run);
+      keep_run(run, kept);
+      kept = true;
       const bool refilled = more();
       run = next_;
       if (refilled) continue;
-      break;  // the end of the data ends the line
+      return end_run(run, kept);  // the end of the data ends the line
     }
     const char byte = *next_;
     if (byte == kCr) {
       if (!after_line_feed) break;
       if (kField) {
-        keep_run(run);  // the CR is dropped
+        keep_run(run, kept);  // the CR is dropped
+        kept = true;
         run = next_ + 1;
       }
       ++next_;
       after_line_feed = false;
     } else if (byte == kLf) {
       if (line_ends_ == LineEnds::kAfterLf) {
-        keep_run(run);
+        keep_run(run, kept);
+        kept = true;
         decide_after_first_lf();
         run = next_;
       }
@@ -298,7 +314,8 @@ inline TextView ByteReader::read_bytes() {
       ++next_;
       after_line_feed = true;
     } else if (byte == kNul) {
-      keep_run(run);  // the NUL is dropped
+      keep_run(run, kept);  // the NUL is dropped
+      kept = true;
       run = ++next_;
     } else if (byte == kEndOfFileMark ||
                (kField && (byte == kBlank || byte == kComma))) {
@@ -308,7 +325,7 @@ inline TextView ByteReader::read_bytes() {
       after_line_feed = false;
     }
   }
-  return take_end<kField>(end_run(run));
+  return take_end<kField>(end_run(run, kept));
 }
 
 inline TextView ByteReader::read_line_view() {
