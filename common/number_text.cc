@@ -1,5 +1,6 @@
 #include "common/number_text.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,17 @@ namespace common {
 namespace {
 
 constexpr std::uint64_t kTenTo16 = 10000000000000000u;
+
+// 10^0 to 10^16.
+constexpr auto kPowersOfTen = [] {
+  std::array<std::uint64_t, 17> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
 
 // The significant digits of a non-zero finite real as D * 10^exponent.
 struct Digits {
@@ -30,12 +42,11 @@ Digits first_16_digits(Real value) {
     const auto whole = static_cast<std::uint64_t>(magnitude);
     if (static_cast<Real>(whole) == magnitude) {
       int count = 1;
-      for (std::uint64_t rest = whole / 10; rest != 0; rest /= 10)
+      while (count < 16 &&
+             whole >= kPowersOfTen[static_cast<std::size_t>(count)])
         ++count;
-      std::uint64_t first16 = whole;
-      for (int i = count; i < 16; ++i)
-        first16 *= 10;
-      return {first16, count - 16};
+      return {whole * kPowersOfTen[static_cast<std::size_t>(16 - count)],
+              count - 16};
     }
   }
 
@@ -115,62 +126,82 @@ Digits significant_digits(Real value) {
 
 }  // namespace
 
-void append_digits(Text& out, std::uint64_t value) {
-  char digits[20];  // 2^64 has 20 digits
-  char* first = digits + sizeof digits;
+char* write_digits(char* out, std::uint64_t value) {
+  char reversed[20];  // 2^64 has 20 digits
+  int count = 0;
   do {
-    *--first = static_cast<char>('0' + value % 10);
+    reversed[count++] = static_cast<char>('0' + value % 10);
     value /= 10;
   } while (value != 0);
-  out.append(first, static_cast<std::size_t>(digits + sizeof digits - first));
+  while (count > 0)
+    *out++ = reversed[--count];
+  return out;
+}
+
+void append_digits(Text& out, std::uint64_t value) {
+  char digits[20];
+  out.append(digits,
+             static_cast<std::size_t>(write_digits(digits, value) - digits));
 }
 
 Text whole_number_text(Whole value) {
-  Text text(1, value < 0 ? '-' : ' ');
+  char text[8];
+  text[0] = value < 0 ? '-' : ' ';
   const int whole = value;
-  append_digits(text, static_cast<std::uint64_t>(whole < 0 ? -whole : whole));
-  return text;
+  const char* const end = write_digits(
+      text + 1, static_cast<std::uint64_t>(whole < 0 ? -whole : whole));
+  return Text(text, static_cast<std::size_t>(end - text));
 }
 
 Text number_text(Real value) {
-  Text text(1, value < 0 ? '-' : ' ');
+  // The longest: sign, point, 6 zeros and 7 digits, or an exponent form.
+  char text[24];
+  char* out = text;
+  *out++ = value < 0 ? '-' : ' ';
   if (value == 0) {  // -0 too
-    text += '0';
-    return text;
+    *out++ = '0';
+    return Text(text, static_cast<std::size_t>(out - text));
   }
   const Digits d = significant_digits(value);
-  Text digits;
-  append_digits(digits, d.digits);
-  const auto n = static_cast<int>(digits.size());
+  char digits[20];
+  const auto n = static_cast<int>(write_digits(digits, d.digits) - digits);
   const int e = d.exponent;
+  const auto copy = [&](int from, int to) {
+    for (int i = from; i < to; ++i)
+      *out++ = digits[i];
+  };
+  const auto zeros = [&](int count) {
+    for (int i = 0; i < count; ++i)
+      *out++ = '0';
+  };
   if (e >= -7 && e <= 7 && n + e <= 7) {
     const int before_point = n + e;
     if (e >= 0) {
-      text += digits;
-      text.append(static_cast<std::size_t>(e), '0');
+      copy(0, n);
+      zeros(e);
     } else if (before_point > 0) {
-      text.append(digits, 0, static_cast<std::size_t>(before_point));
-      text += '.';
-      text.append(digits, static_cast<std::size_t>(before_point));
+      copy(0, before_point);
+      *out++ = '.';
+      copy(before_point, n);
     } else {
-      text += '.';
-      text.append(static_cast<std::size_t>(-before_point), '0');
-      text += digits;
+      *out++ = '.';
+      zeros(-before_point);
+      copy(0, n);
     }
   } else {
-    text += digits[0];
+    *out++ = digits[0];
     if (n > 1) {
-      text += '.';
-      text.append(digits, 1);
+      *out++ = '.';
+      copy(1, n);
     }
     const int power = e + n - 1;
-    text += 'E';
-    text += power < 0 ? '-' : '+';
+    *out++ = 'E';
+    *out++ = power < 0 ? '-' : '+';
     const int magnitude = power < 0 ? -power : power;
-    if (magnitude < 10) text += '0';
-    append_digits(text, static_cast<std::uint64_t>(magnitude));
+    if (magnitude < 10) *out++ = '0';
+    out = write_digits(out, static_cast<std::uint64_t>(magnitude));
   }
-  return text;
+  return Text(text, static_cast<std::size_t>(out - text));
 }
 
 }  // namespace common

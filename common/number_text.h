@@ -8,7 +8,11 @@
 
 namespace common {
 
-// Appends the decimal digits of `value`: no leading zeros, "0" for 0.
+// Writes the decimal digits of `value` from `out` on, no leading zeros,
+// "0" for 0: at most 20 bytes. Gives the end of what it wrote.
+char* write_digits(char* out, std::uint64_t value);
+
+// The same digits appended to `out`.
 void append_digits(Text& out, std::uint64_t value);
 
 // A sign place (blank, or "-" below 0) and the digits: 0 gives " 0", -12
