@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -17,11 +17,9 @@
 // knows nothing of file numbers (common/files.h) or of the numbers in
 // fields (common/number_parse.h).
 #pragma once
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <utility>
 
 #include "common/failure.h"
 #include "common/texts.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -265,6 +266,23 @@ std::vector<Text> transcript(Reader& reader, std::string_view pattern) {
   return out;
 }
 
+// The reads of `bytes` in memory and, written to `path`, from the file give
+// the same transcript for each of `patterns`.
+void expect_same_reads(const Text& bytes, const std::string& path,
+                       std::initializer_list<const char*> patterns,
+                       const std::string& label) {
+  put_bytes(path, bytes);
+  for (const char* pattern : patterns) {
+    ByteReader memory(bytes);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ByteReader file(fd);
+    EXPECT_EQ(transcript(memory, pattern), transcript(file, pattern))
+        << pattern << " " << label;
+    ::close(fd);
+  }
+}
+
 TEST_F(Files, BufferEdgeChangesNothing) {
   // The bytes at the edge of the first buffer: the first of them is the
   // last byte of one read from the file, the rest start the next one.
@@ -285,17 +303,10 @@ TEST_F(Files, BufferEdgeChangesNothing) {
       bytes.append(ByteReader::kBufferBytes - 1 - bytes.size(), 'p');
       bytes.append(edge);
       bytes += "tail 4" + Text(line_end) + "end";
-      put_bytes(path, bytes);
-      for (const char* pattern : {"L", "F", "LFF"}) {
-        ByteReader memory(bytes);
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        ASSERT_GE(fd, 0);
-        ByteReader file(fd);
-        EXPECT_EQ(transcript(memory, pattern), transcript(file, pattern))
-            << pattern << " around " << static_cast<int>(edge[0])
-            << " with lines ending in " << line_end.size() << " bytes";
-        ::close(fd);
-      }
+      expect_same_reads(bytes, path, {"L", "F", "LFF"},
+                        "around " + std::to_string(edge[0]) +
+                            " with lines ending in " +
+                            std::to_string(line_end.size()) + " bytes");
     }
   }
 }
@@ -314,17 +325,10 @@ TEST_F(Files, FirstLineEndAtTheBufferEdge) {
       Text bytes = "7";
       bytes.append(ByteReader::kBufferBytes - back - 1, '\0');
       bytes.append(tail);
-      put_bytes(path, bytes);
-      for (const char* pattern : {"L", "F", "FL"}) {
-        ByteReader memory(bytes);
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        ASSERT_GE(fd, 0);
-        ByteReader file(fd);
-        EXPECT_EQ(transcript(memory, pattern), transcript(file, pattern))
-            << pattern << " tail " << testing::PrintToString(Text(tail))
-            << " from " << back << " before the edge";
-        ::close(fd);
-      }
+      expect_same_reads(bytes, path, {"L", "F", "FL"},
+                        "tail " + testing::PrintToString(Text(tail)) +
+                            " from " + std::to_string(back) +
+                            " before the edge");
     }
   }
 }
