@@ -28,9 +28,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import generate  # noqa: E402
 
 # A case NAME-lf runs program NAME on the input of case NAME with LF line
-# ends.
+# ends; tovriga-area runs tovriga on the drawing of one real area.
 CASES = ("talven", "peldra2", "tovriga", "mapview", "talven-lf", "peldra2-lf",
-         "tovriga-lf", "gravesite")
+         "tovriga-lf", "tovriga-area", "gravesite")
 
 
 class RunFailed(Exception):
@@ -297,7 +297,7 @@ def main():
     record = {"machine": machine(), "runs": args.runs, "quick": args.quick,
               "cases": {}}
     for name in args.cases.split(","):
-        program_name = name.removesuffix("-lf")
+        program_name = name.split("-")[0]
         program = os.path.join(os.path.abspath(args.bin), program_name,
                                program_name)
         try:
@@ -322,7 +322,7 @@ def main():
             if result["wrong"]:
                 notes.append(f"{name} ({label}): OUTPUT DIFFERS: "
                              f"{result['wrong']}")
-        crlf = record["cases"].get(program_name)
+        crlf = record["cases"].get(name.removesuffix("-lf"))
         if name.endswith("-lf") and crlf:
             notes.append(
                 f"{name}: {full['time'] / crlf['full']['time']:.2f} times the "

@@ -8,9 +8,9 @@ The same size and seed always give the same bytes: only Python's own
 explicit digits, never through the locale.
 
 Run by hand: python3 benchmarks/generate.py CASE SCALE FOLDER
-(CASE talven, peldra2, tovriga, mapview or gravesite, or one of the first three with
--lf for its input with LF line ends; SCALE 1 for the full size, 0.1 for a
-tenth).
+(CASE talven, peldra2, tovriga, mapview or gravesite, or one of the first
+three with -lf for its input with LF line ends, or tovriga-area for a
+drawing of one real area; SCALE 1 for the full size, 0.1 for a tenth).
 """
 
 import json
@@ -27,6 +27,7 @@ VIEW_LETTERS = b"mnopqrstu"
 
 FULL_PICTURES = 1_000_000
 FULL_GRAVES = 100_000
+AREA_GRAVES = 1_000  # a real area of the ground
 
 
 class Output:
@@ -221,11 +222,11 @@ def grave_line(label, first_x, second_x, first_y, height):
         left, top, right, bottom, AREA, identifier, identifier.upper())
 
 
-def tovriga(folder, scale, seed=3):
-    """b.dxf with FULL_GRAVES * scale grave labels, their outlines, a header,
+def tovriga(folder, scale, seed=3, full_graves=FULL_GRAVES):
+    """b.dxf with full_graves * scale grave labels, their outlines, a header,
     a layer table and two fiducials; answers.txt; expected-mapb.txt."""
     rng = random.Random(seed)
-    graves = int(FULL_GRAVES * scale)
+    graves = int(full_graves * scale)
     dxf = Output(os.path.join(folder, "b.dxf"))
     expected = Output(os.path.join(folder, "expected-mapb.txt"))
 
@@ -509,11 +510,18 @@ def with_lf(generator):
     return generate_lf
 
 
+def tovriga_area(folder, scale):
+    """The drawing of one real area: AREA_GRAVES * scale labels, made as
+    the big drawing is."""
+    return tovriga(folder, scale, full_graves=AREA_GRAVES)
+
+
 GENERATORS = {"talven": talven, "peldra2": peldra2, "tovriga": tovriga}
 GENERATORS.update({f"{name}-lf": with_lf(generator)
                    for name, generator in list(GENERATORS.items())})
 GENERATORS["mapview"] = mapview
 GENERATORS["gravesite"] = gravesite
+GENERATORS["tovriga-area"] = tovriga_area
 
 
 def generate(case, scale, folder):

@@ -21,6 +21,8 @@
 
 #include "common/failure.h"
 #include "common/files.h"
+#include "common/number_parse.h"
+#include "common/number_text.h"
 #include "common/numbers.h"
 #include "common/texts.h"
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/number_text.h"
 #include "common/numbers.h"
 #include "common/prompts.h"
 #include "common/terminal.h"

@@ -221,6 +221,10 @@ TextView read_field_view(FileNumber number) {
   return file_for(number, false)->reader->read_field_view();
 }
 
+std::int64_t line_number(FileNumber number) {
+  return file_for(number, false)->reader->line_number();
+}
+
 ByteReader& input_reader(FileNumber number) {
   return *file_for(number, false)->reader;
 }

@@ -71,10 +71,15 @@ void read_field(FileNumber number, Text& field);
 [[nodiscard]] TextView read_line_view(FileNumber number);
 [[nodiscard]] TextView read_field_view(FileNumber number);
 
-// The reader of file `number`, for a loop that reads it many times: its
-// inline reads then skip the look-up of the number. Valid until the file is
-// closed. Fails with kBadFileNameOrNumber as the reads do when no file is
-// open for reading under `number`.
+// The number, from 1, of the line of file `number` in which its last read
+// of a line or a field began (ByteReader::line_number), for naming the line
+// in a message. Fails with kBadFileNameOrNumber as the reads do.
+[[nodiscard]] std::int64_t line_number(FileNumber number);
+
+// The reader of file `number`, for a loop that reads it many times without
+// looking up the number each time. Valid until the file is closed. Fails
+// with kBadFileNameOrNumber as the reads do when no file is open for
+// reading under `number`.
 [[nodiscard]] ByteReader& input_reader(FileNumber number);
 
 // Writes the bytes of `text` (write_text), or the bytes and then CR LF

@@ -150,6 +150,22 @@ TEST_F(Files, NumbersAndModes) {
   EXPECT_EQ("a", read_line(255));
 }
 
+TEST_F(Files, LineNumberOfAFile) {
+  const std::string path = folder_ / "lines.txt";
+  put_bytes(path, "a\r\n10,20\r\nc");
+  open_input(1, path);
+  EXPECT_EQ(1, line_number(1));
+  EXPECT_EQ("a", read_line(1));
+  Text field;
+  read_field(1, field);
+  read_field(1, field);
+  EXPECT_EQ(2, line_number(1));
+  EXPECT_EQ("c", read_line(1));
+  EXPECT_EQ(3, line_number(1));
+  EXPECT_EQ(Failure::kBadFileNameOrNumber,
+            failure_of([] { (void)line_number(2); }));
+}
+
 TEST_F(Files, StandardDescriptorsStayFree) {
   // With standard input closed, open() would hand its number to the file,
   // and what is later meant for the console would land in the file.

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "common/number_text.h"
+
 namespace common {
 namespace {
 
@@ -12,9 +14,7 @@ bool is_control(unsigned char byte) {
 // The decimal reference of a byte: "&#" and its digits, then ";".
 void append_numbered(Text& out, unsigned char byte) {
   out += "&#";
-  if (byte >= 100) out += static_cast<char>('0' + byte / 100);
-  if (byte >= 10) out += static_cast<char>('0' + byte / 10 % 10);
-  out += static_cast<char>('0' + byte % 10);
+  append_digits(out, byte);
   out += ';';
 }
 

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <optional>
 
+#include "common/number_parse.h"
+#include "common/numbers.h"
 #include "common/terminal.h"
 
 namespace common {

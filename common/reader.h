@@ -1,6 +1,5 @@
 // common/reader.h: the byte reader, which makes lines and numeric fields of
-// the bytes of a source (bytes in memory, or a file open as a descriptor),
-// with the reads that hand out views for the programs' hot loops.
+// the bytes of a source (bytes in memory, or a file open as a descriptor).
 //
 // A reader hands out the bytes of its source in order, strictly forward.
 // The end of the data is the end of the source or a byte 26, whichever
@@ -12,20 +11,17 @@
 // and a field. Otherwise only a CR ends one, an LF right after it belongs to
 // it, and any other LF is an ordinary byte; so do sources without any CR or
 // LF.
+//
 // Used by common/files.cc for every file open for reading, and directly on
 // bytes in memory (tests, fuzz targets). Never opens or closes a file and
-// knows nothing of file numbers (common/files.h) or of numbers in fields
-// (common/numbers.h).
+// knows nothing of file numbers (common/files.h) or of the numbers in
+// fields (common/number_parse.h).
 #pragma once
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "common/failure.h"
 #include "common/texts.h"
 
 namespace common {
@@ -63,36 +59,72 @@ class ByteReader {
   // and no LF stays in a line. Fails with kInputPastEnd when no byte is
   // left, with kOutOfStringSpace when the line holds more than 32767 bytes,
   // and with kAccessError when the host refuses a read.
-  // Clears `line` first and reuses its capacity.
-  void read_line(Text& line);
+  // The view is of the reader's buffer when the line stands there whole, else
+  // of a text the reader keeps. It is valid until the next read of a line or
+  // a field (at_end leaves it valid) and no longer than the reader.
+  [[nodiscard]] TextView read_line_view();
 
   // The bytes of the next numeric field: leading blanks skipped, then up to
   // the first blank, comma, CR or the end of the data, with what follows
   // consumed as a numeric field read consumes it (a comma; a CR and its LF;
   // blanks, then a comma or a CR LF). Inside the field an LF is kept, a CR
   // directly after LFs is skipped and NUL is dropped. With Linux line ends
-  // (see read_line) an LF ends the field as a CR does and is consumed. Fails
-  // with kInputPastEnd when no byte is left at the start or after the blanks,
-  // and with kOutOfStringSpace beyond 32767 bytes.
-  // Clears `field` first and reuses its capacity.
-  void read_field(Text& field);
-
-  // The same reads, giving a view of the line or field instead of a copy:
-  // of the reader's buffer when the bytes stand there as they are, else of
-  // a text the reader keeps. The view is valid until the next read of a
-  // line or a field (at_end leaves it valid) and no longer than the reader.
-  [[nodiscard]] TextView read_line_view();
+  // (see read_line_view) an LF ends the field as a CR does and is consumed.
+  // Fails with kInputPastEnd when no byte is left at the start or after the
+  // blanks, and with kOutOfStringSpace beyond 32767 bytes. Valid as the view
+  // of a line is.
   [[nodiscard]] TextView read_field_view();
 
-  // A line further on, for a look ahead that decides nothing (what to ask
-  // the memory for early): the line that begins after `skip` more line
-  // ends, when the next 64 bytes of the buffer hold it whole; else empty.
-  // It is the line a read would give only when no NUL, byte 26 or other
-  // stray byte is in the way, and reads may take other bytes than these.
-  // Valid as a view is.
-  [[nodiscard]] TextView line_ahead(int skip) const;
+  // The same reads into `line` or `field`, which are cleared first and keep
+  // their capacity.
+  void read_line(Text& line);
+  void read_field(Text& field);
+
+  // The number, from 1, of the line in which the last read of a line or a
+  // field began (for a read that failed, the line it was reading): one more
+  // than the line ends taken before its first byte. Line ends count as the
+  // line read sees them (a CR with its LF, or with Linux line ends also an
+  // LF alone), whether a line or a field read took them; an LF kept in a
+  // line is none. 1 before the first read.
+  [[nodiscard]] std::int64_t line_number() const {
+    return line_number_;
+  }
 
  private:
+  // How the source's lines end. While the first line end is not known, each
+  // new buffer is scanned for it before a byte of it is handed out.
+  enum class LineEnds : std::uint8_t {
+    kUndecided,  // no CR or LF so far
+    kAfterLf,    // the first is an LF; only NULs seen after it so far
+    kCrOnly,     // a CR ends a line; an LF alone is an ordinary byte
+    kAny,        // Linux line ends: CR LF, LF alone and CR alone
+  };
+
+  // The one loop of both reads; kField picks the field read's rules.
+  template <bool kField>
+  TextView read_bytes();
+  // Takes the byte at next_ (not limit_) that ended `taken`, the bytes of a
+  // read, and what belongs with it: the LF after a CR, and after a blank the
+  // blanks and then a comma or a line end.
+  template <bool kField>
+  TextView take_end(TextView taken);
+  // The same steps when they reach the end of the buffer: blanks before a
+  // field, blanks after one, the NULs and the LF after a CR.
+  void skip_blanks_across();
+  TextView take_blanks_across(TextView taken);
+  TextView take_line_feed_across(TextView taken);
+
+  // The bytes a read takes stand in the buffer until a refill or a dropped
+  // byte makes them move into assembled_: [run, next_) (keep_run; `kept`
+  // tells whether assembled_ holds bytes of this read yet), or
+  // the bytes of `taken`, which then becomes a view of assembled_
+  // (keep_taken).
+  void keep_run(const char* run, bool kept);
+  TextView keep_taken(TextView taken);
+  // The bytes taken, the kept ones and then [run, next_): a view of the
+  // buffer when none were kept, else of assembled_.
+  TextView end_run(const char* run, bool kept);
+
   // True when a byte other than 26 is at next_, refilling the buffer when
   // it is used up; false at the end of the data.
   bool more();
@@ -102,14 +134,6 @@ class ByteReader {
   // Where the next read of the source goes: the half not holding next_.
   char* other_half() const;
 
-  // How the source's lines end. While the first line end is not known, each
-  // new buffer is scanned for it before a byte of it is handed out.
-  enum class LineEnds : std::uint8_t {
-    kUndecided,  // no CR or LF so far
-    kAfterLf,    // the first is an LF; only NULs seen after it so far
-    kCrOnly,     // a CR ends a line; an LF alone is an ordinary byte
-    kAny,        // Linux line ends: CR LF, LF alone and CR alone
-  };
   bool decided() const {
     return line_ends_ == LineEnds::kCrOnly || line_ends_ == LineEnds::kAny;
   }
@@ -117,205 +141,197 @@ class ByteReader {
   // of the source.
   void scan_line_ends(const char* from);
   void end_line_ends_scan();
-  // The LF at or before next_ is the first line end and only NULs follow it
-  // in the buffer: reads on to the byte that decides. The LF at next_, if
-  // one stands there, is kept in front of what is read next; the NULs are
-  // dropped, unless the source ends after them.
+  // The LF at next_ is the first line end and only NULs follow it in the
+  // buffer: reads on to the byte that decides. The caller has kept what it
+  // took.
   void decide_after_first_lf();
-  // After a CR that ends a line or a field: takes an LF right after it.
-  void take_line_feed();
-  // The line read for what the inline read leaves: a line that does not
-  // end in the current block, or ends in a CR alone, or holds a tab.
-  TextView read_line_in_place();
-  // The reads byte by byte, for what the views cannot point at in place:
-  // NUL, an LF kept in the text, byte 26, the end of the buffer.
-  TextView read_line_slowly();
-  TextView read_field_slowly();
-  // The first of CR, LF, NUL or byte 26 from next_ on, or limit_.
-  const char* find_line_stop();
-  // Makes [at, at + 64) the block, cut at limit_, and finds its bytes that
-  // are at most 26.
-  void load_block(const char* at);
 
   const char* next_;
   const char* limit_;
-  // The bytes of the block that are at most 26, bit i for block_[i]: every
-  // CR, LF, NUL and byte 26 among them. Lines are mostly shorter than a
-  // block, so one look at 64 bytes serves several reads; a scan of each
-  // line sixteen bytes at a time took twice the instructions.
-  const char* block_;
-  std::uint64_t block_low_ = 0;
   int fd_ = -1;
   bool ended_ = false;
-  // Two halves of kBufferBytes, each after one spare byte for the LF that
-  // decide_after_first_lf keeps.
+  LineEnds line_ends_ = LineEnds::kUndecided;
+  // Two halves of kBufferBytes, each after kCarryBytes for the bytes that
+  // decide_after_first_lf carries from one half into the next.
   std::unique_ptr<char[]> buffer_;
   bool in_second_half_ = true;  // the first read goes to the first
-  LineEnds line_ends_ = LineEnds::kUndecided;
-  Text assembled_;  // a line or field the views cannot point at in place
+
+  // The bytes of the read in progress that could not stay in the buffer.
+  Text assembled_;
+
+  std::int64_t line_ends_taken_ = 0;
+  std::int64_t line_number_ = 1;
 };
 
-// ---- Inline parts of the reader ---------------------------------------------
+// ---- The reads --------------------------------------------------------------
 //
-// The programs' loops spend most of their time in these reads, with lines of
-// a few bytes each; the common case is inlined and all else is out of line.
-// ended_ leaves next_ at limit_ or at a byte 26, so the inline tests need
-// not look at it.
+// Inline, so that a program's read loop can take them in; refills, the bytes
+// kept out of the buffer and the search for the next byte that matters are
+// in common/reader.cc.
 
 namespace reader_detail {
 
-// Bit b set for each byte b that interrupts a field's run of bytes: blank,
-// comma, CR, LF, NUL and byte 26.
-constexpr std::uint64_t kFieldStops =
-    (1u << 0) | (1u << 10) | (1u << 13) | (1u << kEndOfFileMark) |
-    (std::uint64_t{1} << ' ') | (std::uint64_t{1} << ',');
+constexpr char kCr = 13;
+constexpr char kLf = 10;
+constexpr char kNul = 0;
+constexpr char kBlank = ' ';
+constexpr char kComma = ',';
 
-inline bool is_field_stop(char byte) {
-  const auto b = static_cast<unsigned char>(byte);
-  return b < 64 && ((kFieldStops >> b) & 1u) != 0;
-}
-
-// The first field stop in [p, end), or end. Fields are a few bytes long;
-// a byte-wise scan is the fastest.
-inline const char* find_field_stop(const char* p, const char* end) {
-  while (p != end && !is_field_stop(*p))
-    ++p;
-  return p;
-}
-
-// Where the next read starts after the CR at `cr` that ends a line or a
-// field, when the buffer tells: past the LF of a CR LF, else right after
-// the CR. nullptr when the byte after the CR is not in the buffer or is a
-// NUL, which the byte-wise read skips on its way to an LF.
-inline const char* after_line_end(const char* cr, const char* limit) {
-  if (limit - cr < 2 || cr[1] == '\0') return nullptr;
-  return cr + (cr[1] == '\n' ? 2 : 1);
-}
-
-// Bit i set for each of the 64 bytes from `at` on that is `byte`.
-inline std::uint64_t positions_of(const char* at, char byte) {
-  std::uint64_t bits = 0;
-#if defined(__SSE2__)
-  const __m128i wanted = _mm_set1_epi8(byte);
-  for (int part = 0; part < 4; ++part) {
-    const __m128i v =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
-    bits |= std::uint64_t{static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)))}
-            << (16 * part);
-  }
-#else
-  for (int i = 0; i < 64; ++i) {
-    if (at[i] == byte) bits |= std::uint64_t{1} << i;
-  }
-#endif
-  return bits;
-}
+// The first byte of [from, to) that a read may have to look at, a byte up
+// to 26 and in a field also a blank or a comma; `to` when there is none.
+template <bool kField>
+const char* find_stop(const char* from, const char* to);
 
 }  // namespace reader_detail
 
-// Inline: the look ahead runs once for every line or two of a loop.
-inline TextView ByteReader::line_ahead(int skip) const {
-  if (limit_ - next_ < 64) return {};
-  // Lines end in CR LF, or with Linux line ends in LF. (A CR LF there
-  // shows its CR in the line: the hint is wrong, and only slower.)
-  const bool lf_ends = line_ends_ == LineEnds::kAny;
-  const char end_byte = lf_ends ? '\n' : '\r';
-  const std::size_t end_length = lf_ends ? 1 : 2;
-  const char* start = next_;
-  for (std::uint64_t ends = reader_detail::positions_of(next_, end_byte);
-       ends != 0; ends &= ends - 1) {
-    const char* const at = next_ + std::countr_zero(ends);
-    if (skip-- == 0) {
-      if (at < start) return {};
-      return TextView(start, static_cast<std::size_t>(at - start));
-    }
-    start = at + end_length;
+// ended_ leaves next_ at limit_ or at a byte 26, so the first test is
+// false once it is set.
+inline bool ByteReader::more() {
+  if (next_ != limit_ && *next_ != kEndOfFileMark) return true;
+  if (!ended_ && next_ == limit_ && refill() && *next_ != kEndOfFileMark) {
+    return true;
   }
-  return {};
+  ended_ = true;  // a byte 26 stays unread, and so does all after it
+  return false;
 }
 
 inline bool ByteReader::at_end() {
-  if (next_ != limit_ && *next_ != kEndOfFileMark) return false;
   return !more();
 }
 
-// Inline: a line that ends with CR LF in the current block, with no other
-// byte up to 26 before its CR. Such a line is shorter than a block.
-inline TextView ByteReader::read_line_view() {
-  const auto offset = static_cast<std::size_t>(next_ - block_);
-  if (offset < 64) {
-    const std::uint64_t low = block_low_ >> offset;
-    if (low != 0) {
-      const char* const stop = next_ + std::countr_zero(low);
-      if (*stop == '\r') {
-        if (limit_ - stop >= 2 && stop[1] == '\n') {
-          const TextView line(next_, static_cast<std::size_t>(stop - next_));
-          next_ = stop + 2;
-          return line;
-        }
-      } else if (*stop == '\n' && line_ends_ == LineEnds::kAny) {
-        const TextView line(next_, static_cast<std::size_t>(stop - next_));
-        next_ = stop + 1;
-        return line;
-      }
-    }
+inline TextView ByteReader::end_run(const char* run, bool kept) {
+  if (!kept) {
+    if (next_ - run > kMaxTextBytes) fail(Failure::kOutOfStringSpace);
+    return TextView(run, static_cast<std::size_t>(next_ - run));
   }
-  return read_line_in_place();
+  keep_run(run, kept);
+  return assembled_;
 }
 
-// The common field: blanks, bytes up to a comma, a CR or blanks, and what
-// follows them, all within the buffer and free of LF, NUL and byte 26.
-inline TextView ByteReader::read_field_view() {
-  using reader_detail::after_line_end;
-  const char* from = next_;
-  while (from != limit_ && *from == ' ')
-    ++from;
-  // Digits first: a group code line of a drawing is blanks, digits and CR
-  // LF, and taking it as such saved a fifth of the instructions of its
-  // read.
-  const char* digits_end = from;
-  while (digits_end != limit_ &&
-         static_cast<unsigned char>(*digits_end - '0') < 10) {
-    ++digits_end;
+template <bool kField>
+inline TextView ByteReader::take_end(TextView taken) {
+  using namespace reader_detail;
+  char byte = *next_;
+  if (kField && byte == kBlank) {
+    // Blanks after a field, then a comma or a line end, belong to it; any
+    // other byte starts the next read.
+    const char* p = next_;
+    do {
+      ++p;
+    } while (p != limit_ && *p == kBlank);
+    next_ = p;
+    if (p == limit_) taken = take_blanks_across(taken);
+    if (next_ == limit_) return taken;
+    byte = *next_;
+    if (byte == kLf && line_ends_ == LineEnds::kAfterLf) {
+      taken = keep_taken(taken);
+      decide_after_first_lf();
+    }
+    if (byte != kComma && byte != kCr &&
+        !(byte == kLf && line_ends_ == LineEnds::kAny)) {
+      return taken;
+    }
   }
-  if (limit_ - digits_end >= 2 && digits_end[0] == '\r' &&
-      digits_end[1] == '\n' && digits_end - from <= kMaxTextBytes) {
-    next_ = digits_end + 2;
-    return TextView(from, static_cast<std::size_t>(digits_end - from));
-  }
-  const bool lf_ends = line_ends_ == LineEnds::kAny;
-  const char* const stop = reader_detail::find_field_stop(digits_end, limit_);
-  const char* after = nullptr;  // where the next read starts
-  if (stop != limit_ && stop - from <= kMaxTextBytes) {
-    if (*stop == ',') {
-      after = stop + 1;
-    } else if (*stop == '\r') {
-      after = after_line_end(stop, limit_);
-    } else if (*stop == '\n') {
-      if (lf_ends) after = stop + 1;
-    } else if (*stop == ' ') {
-      const char* p = stop + 1;
-      while (p != limit_ && *p == ' ')
-        ++p;
-      if (p != limit_) {
-        if (*p == ',') {
-          after = p + 1;
-        } else if (*p == '\r') {
-          after = after_line_end(p, limit_);
-        } else if (*p == '\n') {
-          // Kept for the next read unless it ends the line; the first LF
-          // of the source, not yet decided, is left to the slow read.
-          if (line_ends_ != LineEnds::kAfterLf) after = lf_ends ? p + 1 : p;
-        } else if (*p != kEndOfFileMark) {
-          after = p;  // begins the next read
-        }
+  if (byte == kCr) {
+    // NULs and then an LF go with the CR: NUL bytes are invisible to the
+    // CR and LF rules, so CR NUL LF is a CR LF line end. Any other byte,
+    // byte 26 too, stays unread.
+    ++line_ends_taken_;
+    for (const char* p = next_ + 1;; ++p) {
+      if (p == limit_) {
+        next_ = p;
+        return take_line_feed_across(taken);
+      }
+      if (*p != kNul) {
+        next_ = *p == kLf ? p + 1 : p;
+        return taken;
       }
     }
   }
-  if (after == nullptr) return read_field_slowly();
-  next_ = after;
-  return TextView(from, static_cast<std::size_t>(stop - from));
+  if (byte == kLf) {
+    ++line_ends_taken_;
+    ++next_;
+  } else if (byte == kComma) {
+    ++next_;
+  } else {
+    ended_ = true;  // byte 26, which stays unread
+  }
+  return taken;
+}
+
+template <bool kField>
+inline TextView ByteReader::read_bytes() {
+  using namespace reader_detail;
+  if (kField) {
+    const char* p = next_;
+    while (p != limit_ && *p == kBlank)
+      ++p;
+    next_ = p;
+    if (p == limit_) skip_blanks_across();
+  }
+  line_number_ = line_ends_taken_ + 1;
+  if (!more()) fail(Failure::kInputPastEnd);
+  // The bytes taken are those kept in assembled_ (once `kept` is set) and
+  // then the run from `run` to next_; what a refill may overwrite is kept
+  // first.
+  const char* run = next_;
+  bool kept = false;
+  // Set while the bytes last taken are LFs that ended nothing: a CR right
+  // after them is kept in a line and dropped from a field.
+  bool after_line_feed = false;
+  for (;;) {
+    const char* const from = next_;
+    next_ = find_stop<kField>(next_, limit_);
+    if (next_ != from) after_line_feed = false;
+    if (next_ == limit_) {
+      keep_run(run, kept);
+      kept = true;
+      const bool refilled = more();
+      run = next_;
+      if (refilled) continue;
+      return end_run(run, kept);  // the end of the data ends the line
+    }
+    const char byte = *next_;
+    if (byte == kCr) {
+      if (!after_line_feed) break;
+      if (kField) {
+        keep_run(run, kept);  // the CR is dropped
+        kept = true;
+        run = next_ + 1;
+      }
+      ++next_;
+      after_line_feed = false;
+    } else if (byte == kLf) {
+      if (line_ends_ == LineEnds::kAfterLf) {
+        keep_run(run, kept);
+        kept = true;
+        decide_after_first_lf();
+        run = next_;
+      }
+      if (line_ends_ == LineEnds::kAny) break;
+      ++next_;
+      after_line_feed = true;
+    } else if (byte == kNul) {
+      keep_run(run, kept);  // the NUL is dropped
+      kept = true;
+      run = ++next_;
+    } else if (byte == kEndOfFileMark ||
+               (kField && (byte == kBlank || byte == kComma))) {
+      break;
+    } else {
+      ++next_;  // another byte up to 26, such as a tab
+      after_line_feed = false;
+    }
+  }
+  return take_end<kField>(end_run(run, kept));
+}
+
+inline TextView ByteReader::read_line_view() {
+  return read_bytes<false>();
+}
+
+inline TextView ByteReader::read_field_view() {
+  return read_bytes<true>();
 }
 
 }  // namespace common

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -109,60 +110,68 @@ TEST_F(Files, LineEndRulesThroughFiles) {
   }
 }
 
-TEST(ReadLine, LongestLineWithLinuxLineEnds) {
-  const Text longest(kMaxTextBytes, 'x');
-  const Text bytes = longest + "\n" + longest + "y\n";
-  ByteReader reader(bytes);
-  Text line;
-  reader.read_line(line);
-  EXPECT_EQ(longest, line);
-  EXPECT_EQ(Failure::kOutOfStringSpace,
-            failure_of([&] { reader.read_line(line); }));
-}
-
 TEST(ReadLine, LongestLine) {
+  // In each line-end style: the longest line is read whole, and one byte
+  // too many fails rather than cutting the line short; a dropped NUL does
+  // not count.
   const Text longest(kMaxTextBytes, 'x');
-  const Text bytes = longest + "\r\n" + longest + "yz";
-  ByteReader reader(bytes);
-  Text line;
-  reader.read_line(line);
-  EXPECT_EQ(longest, line);
-  // One byte too many fails rather than cutting the line short; a dropped
-  // NUL does not count.
-  const Text with_nul = Text(kMaxTextBytes, 'x') + Text(1, '\0') + "\r";
-  ByteReader nul_reader(with_nul);
-  nul_reader.read_line(line);
-  EXPECT_EQ(longest, line);
-  EXPECT_EQ(Failure::kOutOfStringSpace,
-            failure_of([&] { reader.read_line(line); }));
+  for (const Text line_end : {"\r\n", "\r", "\n"}) {
+    const Text bytes = longest + line_end + longest + "yz" + line_end;
+    ByteReader reader(bytes);
+    Text line;
+    reader.read_line(line);
+    EXPECT_EQ(longest, line) << line_end.size();
+    EXPECT_EQ(Failure::kOutOfStringSpace,
+              failure_of([&] { reader.read_line(line); }))
+        << line_end.size();
+    const Text with_nul = longest + Text(1, '\0') + line_end;
+    ByteReader nul_reader(with_nul);
+    nul_reader.read_line(line);
+    EXPECT_EQ(longest, line) << line_end.size();
+  }
 }
 
-// The look ahead sees only the next 64 bytes; past them, or with fewer than
-// 64 left, it gives nothing.
-TEST(LineAhead, TheLineAfterSkippedLineEnds) {
-  const Text pad(64, '.');
+TEST(LineNumber, CountsTheLineEndsTakenBeforeEachRead) {
   const struct {
     const char* name;
-    Text bytes;
-    int skip;
-    const char* line;  // nullptr: none seen
+    TextView bytes;
+    const char* reads;  // "L" a line, "F" a field, up to the end
+    std::vector<std::int64_t> numbers;
+    std::int64_t past_end;  // of a read after them, which fails
   } kRows[] = {
-      {"crlf next",     "ab\r\ncd\r\nef\r\n" + pad, 0, "ab"   },
-      {"crlf two on",   "ab\r\ncd\r\nef\r\n" + pad, 2, "ef"   },
-      {"lf two on",     "ab\ncd\nef\n" + pad,       2, "ef"   },
-      {"empty line",    "ab\r\n\r\nef\r\n" + pad,   1, ""     },
-      {"ends past 64",  "ab\r\n" + pad + "\r\n",    1, nullptr},
-      {"fewer than 64", "ab\r\ncd\r\n",             1, nullptr},
+      {"CR LF lines",              "a\r\nb\r\n",       "LL",    {1, 2},       3},
+      {"CR alone and CR CR",       "a\rb\r\rc",        "LLLL",  {1, 2, 3, 4}, 4},
+      {"a kept LF is no line end", "x\ra\nb\rc",       "LLL",   {1, 2, 3},    3},
+      {"LF CR stays in a line",    "ab\n\r\ncd\r\nef", "LL",    {1, 2},       2},
+      {"Linux line ends",          "a\nb\r\nc\rd",     "LLLL",  {1, 2, 3, 4}, 4},
+      {"CR NUL LF is one",         "a\r\0\nb"sv,       "LL",    {1, 2},       2},
+      {"fields on one line",
+       "10,20\r\n30 40\r\n5",                          "FFFFF",
+       {1, 1, 2, 2, 3},
+       3                                                                       },
+      {"blanks then a line end",   "10  \r\n20  \r\n", "FF",    {1, 2},       3},
+      {"a field, then its line",   "10 x\r\ny",        "FLL",   {1, 1, 2},    2},
+      {"Linux fields",             "1\n2 \n3",         "FFF",   {1, 2, 3},    3},
   };
   for (const auto& r : kRows) {
     ByteReader reader(r.bytes);
-    const TextView ahead = reader.line_ahead(r.skip);
-    if (r.line == nullptr) {
-      EXPECT_EQ(nullptr, ahead.data()) << r.name;
-    } else {
-      EXPECT_EQ(r.line, ahead) << r.name;
+    EXPECT_EQ(1, reader.line_number()) << r.name;
+    std::vector<std::int64_t> numbers;
+    Text got;
+    for (const char* read = r.reads; *read != '\0'; ++read) {
+      if (*read == 'F') {
+        reader.read_field(got);
+      } else {
+        reader.read_line(got);
+      }
+      numbers.push_back(reader.line_number());
     }
-    EXPECT_EQ("ab", reader.read_line_view()) << r.name;  // nothing taken
+    EXPECT_EQ(r.numbers, numbers) << r.name;
+    EXPECT_TRUE(reader.at_end()) << r.name;
+    EXPECT_EQ(Failure::kInputPastEnd,
+              failure_of([&] { reader.read_line(got); }))
+        << r.name;
+    EXPECT_EQ(r.past_end, reader.line_number()) << r.name;
   }
 }
 
@@ -231,8 +240,9 @@ TEST(ReadField, NothingLeftFails) {
 
 // ---- Refilling the buffer ---------------------------------------------------
 
-// What a run of reads gives: each line ("L"), field ("F") or failure ("!"),
-// until the end. `pattern` picks the read for each step, cycling.
+// What a run of reads gives: each line ("L") or field ("F") with its line
+// number, or the failure ("!"), until the end. `pattern` picks the read for
+// each step, cycling.
 template <typename Reader>
 std::vector<Text> transcript(Reader& reader, std::string_view pattern) {
   std::vector<Text> out;
@@ -250,9 +260,27 @@ std::vector<Text> transcript(Reader& reader, std::string_view pattern) {
       out.push_back("!" + std::to_string(static_cast<int>(*failure)));
       break;
     }
-    out.push_back((field ? "F" : "L") + got);
+    out.push_back((field ? "F" : "L") + got + " @" +
+                  std::to_string(reader.line_number()));
   }
   return out;
+}
+
+// The reads of `bytes` in memory and, written to `path`, from the file give
+// the same transcript for each of `patterns`.
+void expect_same_reads(const Text& bytes, const std::string& path,
+                       std::initializer_list<const char*> patterns,
+                       const std::string& label) {
+  put_bytes(path, bytes);
+  for (const char* pattern : patterns) {
+    ByteReader memory(bytes);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ByteReader file(fd);
+    EXPECT_EQ(transcript(memory, pattern), transcript(file, pattern))
+        << pattern << " " << label;
+    ::close(fd);
+  }
 }
 
 TEST_F(Files, BufferEdgeChangesNothing) {
@@ -275,17 +303,10 @@ TEST_F(Files, BufferEdgeChangesNothing) {
       bytes.append(ByteReader::kBufferBytes - 1 - bytes.size(), 'p');
       bytes.append(edge);
       bytes += "tail 4" + Text(line_end) + "end";
-      put_bytes(path, bytes);
-      for (const char* pattern : {"L", "F", "LFF"}) {
-        ByteReader memory(bytes);
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        ASSERT_GE(fd, 0);
-        ByteReader file(fd);
-        EXPECT_EQ(transcript(memory, pattern), transcript(file, pattern))
-            << pattern << " around " << static_cast<int>(edge[0])
-            << " with lines ending in " << line_end.size() << " bytes";
-        ::close(fd);
-      }
+      expect_same_reads(bytes, path, {"L", "F", "LFF"},
+                        "around " + std::to_string(edge[0]) +
+                            " with lines ending in " +
+                            std::to_string(line_end.size()) + " bytes");
     }
   }
 }
@@ -304,17 +325,10 @@ TEST_F(Files, FirstLineEndAtTheBufferEdge) {
       Text bytes = "7";
       bytes.append(ByteReader::kBufferBytes - back - 1, '\0');
       bytes.append(tail);
-      put_bytes(path, bytes);
-      for (const char* pattern : {"L", "F", "FL"}) {
-        ByteReader memory(bytes);
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        ASSERT_GE(fd, 0);
-        ByteReader file(fd);
-        EXPECT_EQ(transcript(memory, pattern), transcript(file, pattern))
-            << pattern << " tail " << testing::PrintToString(Text(tail))
-            << " from " << back << " before the edge";
-        ::close(fd);
-      }
+      expect_same_reads(bytes, path, {"L", "F", "FL"},
+                        "tail " + testing::PrintToString(Text(tail)) +
+                            " from " + std::to_string(back) +
+                            " before the edge");
     }
   }
 }

@@ -22,8 +22,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 
+#include "common/number_text.h"
 #include "common/writer.h"
 
 namespace common::terminal {
@@ -60,21 +62,9 @@ extern "C" void on_fatal_signal(int signal_number) {
   raise(signal_number);
 }
 
-// The decimal digits of a small positive number.
-void append_number(std::string& out, int value) {
-  char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  while (count > 0)
-    out += digits[--count];
-}
-
 void append_sequence(std::string& out, int count, char final_byte) {
   out += "\033[";
-  append_number(out, count);
+  append_digits(out, static_cast<std::uint64_t>(count));
   out += final_byte;
 }
 
@@ -204,7 +194,7 @@ void Screen::prepare() {
   prepared_ = true;
   if (rows_ < 2) return;  // no room for a text area above a bottom row
   pending_ += "\033D\033[A\0337\033[1;";
-  append_number(pending_, rows_ - 1);
+  append_digits(pending_, static_cast<std::uint64_t>(rows_ - 1));
   pending_ += "r\0338";
   region_set_ = true;
   note_scroll_region(slot_, fd_);

@@ -6,7 +6,7 @@
 
 #include "common/failure.h"
 #include "common/files.h"
-#include "common/numbers.h"
+#include "common/number_parse.h"
 #include "common/texts.h"
 #include "fuzz/fuzz_support.h"
 

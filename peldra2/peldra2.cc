@@ -4,6 +4,7 @@
 
 #include "common/console.h"
 #include "common/files.h"
+#include "common/number_parse.h"
 #include "common/numbers.h"
 #include "common/reader.h"
 #include "common/texts.h"

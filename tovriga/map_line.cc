@@ -3,6 +3,8 @@
 #include <cstddef>
 
 #include "common/html.h"
+#include "common/number_parse.h"
+#include "common/number_text.h"
 
 namespace tovriga {
 
@@ -160,24 +162,20 @@ Rectangle rectangle_of(const TextGroups& text, const Calibration& calibration) {
 }
 
 std::optional<GraveNumber> find_grave_number(TextView label) {
-  // Positions are only passed over where the result is known without
-  // parsing, so a failure at a position reached first still ends the run:
-  // - the bytes skipped before a number make a run give what the first
-  //   other byte after it gives (the number, if any, starting at the run's
-  //   first position);
-  // - a byte that cannot begin a number or a type mark gives 0.
-  // Each parse then looks at no more than 255 bytes of the number.
+  // A run of the bytes skipped before a number parses as its first other
+  // byte does, the number starting at the run's first position, so the
+  // rest of a run is passed over; a failure at a position reached first
+  // still ends the run. Each parse looks at no more than 255 bytes of the
+  // number.
   std::size_t k = 0;  // the position k + 1
   while (k < label.size()) {
     std::size_t start = k;
     while (start < label.size() && is_skipped_before_number(label[start]))
       ++start;
     if (start == label.size()) break;
-    if (may_begin_number(label[start])) {
-      const Whole number =
-          to_whole(static_cast<Extended>(parse_number(label.substr(k))));
-      if (number > 0) return GraveNumber{number, static_cast<Whole>(k + 1)};
-    }
+    const Whole number =
+        to_whole(static_cast<Extended>(parse_number(label.substr(k))));
+    if (number > 0) return GraveNumber{number, static_cast<Whole>(k + 1)};
     k = start + 1;
   }
   return std::nullopt;
@@ -199,8 +197,7 @@ std::optional<Text> map_line(TextView label, const Rectangle& rectangle,
   const Text padded =
       right_part(join("00000000", TextView(number).substr(1)), digits);
   // The area and the part before the number, lower-cased; the padded
-  // number; the suffix. Built in place: a text for each join cost a tenth
-  // of a run's instructions.
+  // number; the suffix. Built in place, without a new text for each join.
   Text identifier = lower_case(area);
   Text prefix;
   lower_case(label.substr(0, static_cast<std::size_t>(grave->position - 1)),

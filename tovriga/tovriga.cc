@@ -7,6 +7,7 @@
 
 #include "common/console.h"
 #include "common/files.h"
+#include "common/number_parse.h"
 #include "common/numbers.h"
 #include "common/prompts.h"
 #include "common/reader.h"
@@ -33,8 +34,8 @@ struct Answers {
 // The group pairs of the open drawing, one at a time: the code line as a
 // numeric field (blanks before the number skipped, so "  0", "0" and "0.0"
 // all give 0) and the whole next line as the value. The value is a view of
-// the line where the reader holds it, valid until the next pair is read: a
-// copy of every value line cost 14% of the cycles of a run.
+// the line where the reader holds it, valid until the next pair is read, so
+// no value line is copied.
 class GroupReader {
  public:
   GroupReader() : drawing_(input_reader(kDrawing)) {}
@@ -42,7 +43,7 @@ class GroupReader {
   // Reads the next pair. False when the file has nothing left after the
   // value or the value is exactly "EOF"; the pair is stored either way.
   bool read() {
-    code = read_number_field(kDrawing);
+    code = read_number_field(drawing_);
     value = drawing_.read_line_view();
     return !(drawing_.at_end() || value == "EOF");
   }
@@ -177,9 +178,9 @@ Survey survey_drawing(const Answers& answers, bool find_layers) {
         const Whole slot = to_whole(widen(found.count));
         if (slot > 10) return;
         if (code == 10) {
-          found.x[slot] = store_real(parse_number(value));
+          found.x[slot] = parse_real(value);
         } else if (code == 20) {
-          found.y[slot] = store_real(parse_number(value));
+          found.y[slot] = parse_real(value);
         }
       },
       [&] { found.count = store_real(add(widen(found.count), 1)); },
@@ -351,14 +352,14 @@ class TextEntities {
     if (code == 1) {
       groups.label = value;
     } else if (code == 10) {
-      groups.first_x = store_real(parse_number(value));
+      groups.first_x = parse_real(value);
     } else if (code == 11) {
-      groups.second_x = store_real(parse_number(value));
+      groups.second_x = parse_real(value);
       groups.own_second_x = true;
     } else if (code == 20) {
-      groups.first_y = store_real(parse_number(value));
+      groups.first_y = parse_real(value);
     } else if (code == 40) {
-      groups.text_height = store_real(parse_number(value));
+      groups.text_height = parse_real(value);
     } else if (code == 21) {
       if (const auto y = parse_real_if_valid(value)) groups.second_y = y;
     } else if (code == 41) {

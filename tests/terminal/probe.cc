@@ -10,6 +10,7 @@
 
 #include "common/console.h"
 #include "common/files.h"
+#include "common/number_text.h"
 #include "common/numbers.h"
 #include "common/prompts.h"
 #include "common/terminal.h"
