@@ -17,18 +17,18 @@ TEST(EscapedHtml, TheFourCharactersAndTheControlBytes) {
     ControlBytes controls;
     std::string_view out;
   } kRows[] = {
-      {"B12A", ControlBytes::kKept, "B12A"},
-      {"a&b<c>d\"e'f", ControlBytes::kKept, "a&amp;b&lt;c&gt;d&quot;e'f"},
-      {"&amp;", ControlBytes::kKept, "&amp;amp;"},
-      {"\xa3\xc3\xa9", ControlBytes::kKept, "\xa3\xc3\xa9"},
-      {"a\tb\x1b\x7f", ControlBytes::kKept, "a\tb\x1b\x7f"},
+      {"B12A",                  ControlBytes::kKept,     "B12A"                      },
+      {"a&b<c>d\"e'f",          ControlBytes::kKept,     "a&amp;b&lt;c&gt;d&quot;e'f"},
+      {"&amp;",                 ControlBytes::kKept,     "&amp;amp;"                 },
+      {"\xa3\xc3\xa9",          ControlBytes::kKept,     "\xa3\xc3\xa9"              },
+      {"a\tb\x1b\x7f",          ControlBytes::kKept,     "a\tb\x1b\x7f"              },
       {"\x01\t\n\x1b\x1f\x7f ", ControlBytes::kNumbered,
-       "&#1;&#9;&#10;&#27;&#31;&#127; "},
-      {"\x1b[1m<", ControlBytes::kNumbered, "&#27;[1m&lt;"},
-      {"a\tb\nc\rd\x07\x7f", ControlBytes::kReplaced,
-       "a\tb\nc\rd&#xFFFD;&#xFFFD;"},
-      {"\0"sv, ControlBytes::kNumbered, "&#xFFFD;"},
-      {"", ControlBytes::kNumbered, ""},
+       "&#1;&#9;&#10;&#27;&#31;&#127; "                                              },
+      {"\x1b[1m<",              ControlBytes::kNumbered, "&#27;[1m&lt;"              },
+      {"a\tb\nc\rd\x07\x7f",    ControlBytes::kReplaced,
+       "a\tb\nc\rd&#xFFFD;&#xFFFD;"                                                  },
+      {"\0"sv,                  ControlBytes::kNumbered, "&#xFFFD;"                  },
+      {"",                      ControlBytes::kNumbered, ""                          },
   };
   for (const auto& r : kRows) {
     EXPECT_EQ(r.out, escaped_html(r.in, r.controls)) << r.in;
