@@ -112,6 +112,12 @@ class Case:
         self.inputs = self.info.get("inputs") or (
             [self.info["input"]] * self.info["reads"])
         self.argv = [program] + self.info.get("args", [])
+        # A part of the program's work timed on its own beside it: a tool of
+        # the benchmarks' build doing the same library call alone.
+        apart = self.info.get("apart")
+        self.apart = apart and [os.path.join(
+            os.path.dirname(os.path.dirname(program)), "benchmarks",
+            apart[0])] + apart[1:]
         self.stdin = os.path.join(folder, self.info.get("stdin", os.devnull))
         self.stdout = os.path.join(folder, "stdout.txt")
 
@@ -177,7 +183,7 @@ class Case:
             page = f.read()
         with open(os.path.join(self.folder, self.inputs[0]), "rb") as f:
             lines = f.read().replace(b"\r\n", b"\n")
-        start = page.find(b'<map name="areas" id="areas">\n')
+        start = page.find(b'<map name="areas" id="areas"')
         end = page.find(b"</map>", start)
         if start < 0 or end < 0 or not page.endswith(b"</html>\n"):
             return "no whole page"
@@ -197,7 +203,7 @@ def measure(cases, runs, timeout, log):
         case.run_floor(timeout)
         results.append({"wrong": case.check_output(),
                         "rss": case.peak_rss(timeout),
-                        "times": [], "cpus": [], "floors": []})
+                        "times": [], "cpus": [], "floors": [], "aparts": []})
     for number in range(runs):
         log(f"  {cases[0].name}: round {number + 1} of {runs}")
         for case, result in zip(cases, results):
@@ -205,10 +211,16 @@ def measure(cases, runs, timeout, log):
             result["times"].append(seconds)
             result["cpus"].append(cpu)
             result["floors"].append(case.run_floor(timeout))
+            if case.apart:
+                result["aparts"].append(run_once(
+                    case.apart, case.folder, os.devnull, os.devnull,
+                    timeout)[0])
     for result in results:
         result["time"] = statistics.median(result["times"])
         result["cpu"] = statistics.median(result["cpus"])
         result["floor"] = statistics.median(result["floors"])
+        if result["aparts"]:
+            result["apart"] = statistics.median(result["aparts"])
     return results
 
 
@@ -298,6 +310,13 @@ def main():
             ms(full["cpu"]), f"{full['cpu'] / max(tenth['cpu'], 1e-3):.1f}",
             mib(full["rss"]), mib(tenth["rss"])])
         for label, result in (("full", full), ("tenth", tenth)):
+            if "apart" in result:
+                rest = result["time"] - result["apart"]
+                notes.append(
+                    f"{name} ({label}): {' '.join(cases[0].info['apart'])} "
+                    f"alone {ms(result['apart'])}; {name} less that "
+                    f"{ms(rest)}, {rest / result['floor']:.1f} times the "
+                    f"floor")
             if result["wrong"]:
                 notes.append(f"{name} ({label}): OUTPUT DIFFERS: "
                              f"{result['wrong']}")
