@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <iterator>
 
 namespace web {
 namespace {
@@ -25,10 +24,10 @@ bool needs_no_escape(char byte) {
 bool is_site_link(std::string_view link) {
   // A browser drops these before it reads a URL, so "java\tscript:" is a
   // scheme to it and " /x" an absolute path.
-  std::string read;
-  std::remove_copy_if(
-      link.begin(), link.end(), std::back_inserter(read),
-      [](char byte) { return byte == '\t' || byte == '\n' || byte == '\r'; });
+  std::string read(link);
+  std::erase_if(read, [](char byte) {
+    return byte == '\t' || byte == '\n' || byte == '\r';
+  });
   const auto is_edge = [](char byte) {
     return static_cast<unsigned char>(byte) <= ' ';
   };
