@@ -214,13 +214,19 @@ def measure(cases, runs, timeout, log):
             if case.apart:
                 result["aparts"].append(run_once(
                     case.apart, case.folder, os.devnull, os.devnull,
-                    timeout)[0])
+                    timeout)[:2])
     for result in results:
         result["time"] = statistics.median(result["times"])
         result["cpu"] = statistics.median(result["cpus"])
         result["floor"] = statistics.median(result["floors"])
         if result["aparts"]:
-            result["apart"] = statistics.median(result["aparts"])
+            # The program less the part, run by run, beside each other in
+            # time, in wall and in CPU time.
+            result["apart"] = statistics.median(a for a, _ in result["aparts"])
+            result["rest"] = statistics.median(
+                t - a for t, (a, _) in zip(result["times"], result["aparts"]))
+            result["cpu rest"] = statistics.median(
+                c - a for c, (_, a) in zip(result["cpus"], result["aparts"]))
     return results
 
 
@@ -311,12 +317,13 @@ def main():
             mib(full["rss"]), mib(tenth["rss"])])
         for label, result in (("full", full), ("tenth", tenth)):
             if "apart" in result:
-                rest = result["time"] - result["apart"]
                 notes.append(
                     f"{name} ({label}): {' '.join(cases[0].info['apart'])} "
                     f"alone {ms(result['apart'])}; {name} less that "
-                    f"{ms(rest)}, {rest / result['floor']:.1f} times the "
-                    f"floor")
+                    f"{ms(result['rest'])}, {result['rest'] / result['floor']:.1f} "
+                    f"times the floor (in CPU time "
+                    f"{ms(result['cpu rest'])}, "
+                    f"{result['cpu rest'] / result['floor']:.1f} times)")
             if result["wrong"]:
                 notes.append(f"{name} ({label}): OUTPUT DIFFERS: "
                              f"{result['wrong']}")
