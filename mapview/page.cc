@@ -24,7 +24,7 @@ ul.problems{margin:6px 0 0;padding-left:20px;color:#a30000;max-height:14em;overf
 #overlay{position:absolute;left:0;top:0;overflow:visible;pointer-events:none}
 #shapes path{fill:none;stroke:#ff00d4;stroke-width:1;shape-rendering:crispEdges} #shapes path.bad{stroke:#ff8c00;stroke-dasharray:3 2}
 #shapes path.hot{fill:rgba(255,0,212,.28);stroke:#000;stroke-dasharray:none} #captions text{font:8px monospace;fill:#9c0082}
-.list{flex:1 1 380px;max-height:85vh;overflow:auto;border:1px solid #ddd}
+.list{position:relative;flex:1 1 380px;max-height:85vh;overflow:auto;border:1px solid #ddd}
 table{border-collapse:collapse;font-size:13px;width:100%} th{position:sticky;top:0;background:#eee}
 th,td{padding:1px 6px;text-align:left;white-space:nowrap;border-bottom:1px solid #eee}
 td:first-child{text-align:right;color:#777} td:last-child{color:#a30000;white-space:normal} tr.hot td{background:#ffd2f6}
@@ -83,7 +83,10 @@ constexpr std::string_view kScript = R"(<div class="list"><table>
       if (k >= 0) for (const e of [shapes[k], body.rows[k]]) e.classList.toggle("hot", on);
     }
     hot = i;
-    if (scroll && i >= 0) body.rows[i].scrollIntoView({block: "nearest"});
+    // The list alone scrolls to a row out of its sight, not the page.
+    const row = body.rows[i], list = body.closest(".list"), top = row?.offsetTop;
+    if (scroll && row && (top < list.scrollTop + 24 || top + row.offsetHeight >
+        list.scrollTop + list.clientHeight)) list.scrollTop = top - list.clientHeight / 2;
   }
   // The alt text as the tooltip of each area, where the pointer is.
   for (const a of areas) if (!a.title) a.title = a.alt;
