@@ -116,6 +116,12 @@ class Case:
         self.inputs = self.info.get("inputs") or (
             [self.info["input"]] * self.info["reads"])
         self.argv = [program] + self.info.get("args", [])
+        # A part of the program's work timed on its own beside it: a tool of
+        # the benchmarks' build doing the same library call alone.
+        apart = self.info.get("apart")
+        self.apart = apart and [os.path.join(
+            os.path.dirname(os.path.dirname(program)), "benchmarks",
+            apart[0])] + apart[1:]
         self.stdin = os.path.join(folder, self.info.get("stdin", os.devnull))
         self.stdout = os.path.join(folder, "stdout.txt")
 
@@ -198,7 +204,7 @@ class Case:
             page = f.read()
         with open(os.path.join(self.folder, self.inputs[0]), "rb") as f:
             lines = f.read().replace(b"\r\n", b"\n")
-        start = page.find(b'<map name="areas" id="areas">\n')
+        start = page.find(b'<map name="areas" id="areas"')
         end = page.find(b"</map>", start)
         if start < 0 or end < 0 or not page.endswith(b"</html>\n"):
             return "no whole page"
@@ -218,7 +224,7 @@ def measure(cases, runs, timeout, log):
         case.run_floor(timeout)
         results.append({"wrong": case.check_output(),
                         "rss": case.peak_rss(timeout),
-                        "times": [], "cpus": [], "floors": []})
+                        "times": [], "cpus": [], "floors": [], "aparts": []})
     for number in range(runs):
         log(f"  {cases[0].name}: round {number + 1} of {runs}")
         for case, result in zip(cases, results):
@@ -226,10 +232,22 @@ def measure(cases, runs, timeout, log):
             result["times"].append(seconds)
             result["cpus"].append(cpu)
             result["floors"].append(case.run_floor(timeout))
+            if case.apart:
+                result["aparts"].append(run_once(
+                    case.apart, case.folder, os.devnull, os.devnull,
+                    timeout)[:2])
     for result in results:
         result["time"] = statistics.median(result["times"])
         result["cpu"] = statistics.median(result["cpus"])
         result["floor"] = statistics.median(result["floors"])
+        if result["aparts"]:
+            # The program less the part, run by run, beside each other in
+            # time, in wall and in CPU time.
+            result["apart"] = statistics.median(a for a, _ in result["aparts"])
+            result["rest"] = statistics.median(
+                t - a for t, (a, _) in zip(result["times"], result["aparts"]))
+            result["cpu rest"] = statistics.median(
+                c - a for c, (_, a) in zip(result["cpus"], result["aparts"]))
     return results
 
 
@@ -319,6 +337,14 @@ def main():
             ms(full["cpu"]), f"{full['cpu'] / max(tenth['cpu'], 1e-3):.1f}",
             mib(full["rss"]), mib(tenth["rss"])])
         for label, result in (("full", full), ("tenth", tenth)):
+            if "apart" in result:
+                notes.append(
+                    f"{name} ({label}): {' '.join(cases[0].info['apart'])} "
+                    f"alone {ms(result['apart'])}; {name} less that "
+                    f"{ms(result['rest'])}, {result['rest'] / result['floor']:.1f} "
+                    f"times the floor (in CPU time "
+                    f"{ms(result['cpu rest'])}, "
+                    f"{result['cpu rest'] / result['floor']:.1f} times)")
             if result["wrong"]:
                 notes.append(f"{name} ({label}): OUTPUT DIFFERS: "
                              f"{result['wrong']}")

@@ -334,17 +334,20 @@ MAP_W, MAP_H = 4000, 3200
 IMAGE_BYTES = 5 * 1000 * 1000
 
 
-def png_of_size(width, height, size, rng):
+def png_of_size(width, height, size, rng, marks=None):
     """A valid RGB PNG of width x height whose file is about `size` bytes:
     each row starts with random bytes, which do not compress, and ends in
-    zeros, which all but vanish."""
+    zeros, which all but vanish; with a white pixel at each x of
+    marks[y], a label for each area, so that none lies on blank image."""
     raw_row = 3 * width
     noisy = max(1, min(raw_row, size // height))
     compressor = zlib.compressobj(1)
     parts = []
-    for _ in range(height):
-        parts.append(compressor.compress(
-            b"\x00" + rng.randbytes(noisy) + bytes(raw_row - noisy)))
+    for y in range(height):
+        row = bytearray(rng.randbytes(noisy) + bytes(raw_row - noisy))
+        for x in (marks or {}).get(y, ()):
+            row[3 * x:3 * x + 3] = b"\xff\xff\xff"
+        parts.append(compressor.compress(b"\x00" + row))
     parts.append(compressor.flush())
     data = b"".join(parts)
 
@@ -361,7 +364,8 @@ def mapview(folder, scale, seed=4):
     """mapb.txt with FULL_GRAVES * scale area lines as tovriga writes them,
     one per cell of a grid over a 4000 x 3200 image, with 1% of them
     overlapping a neighbour, sharing a link or reaching out of the image;
-    b.png of about 5 MB (a tenth at a tenth); expected-summary.txt."""
+    b.png of about 5 MB (a tenth at a tenth) with a label pixel in each
+    area."""
     rng = random.Random(seed)
     areas = int(FULL_GRAVES * scale)
     columns = 320
@@ -370,6 +374,7 @@ def mapview(folder, scale, seed=4):
     cell_h = min(cell_h, MAP_H // rows)
     out = Output(os.path.join(folder, "mapb.txt"))
     overlapping = shared = outside = 0
+    marks = {}
     for number in range(areas):
         row, column = divmod(number, columns)
         left, top = column * cell_w + 1, row * cell_h + 1
@@ -385,6 +390,7 @@ def mapview(folder, scale, seed=4):
         elif draw < 0.01 and column == columns - 1:
             right = MAP_W + 5
             outside += 1
+        marks.setdefault(top + 2, []).append(left + 2)
         label = b"B%05d%s" % (link_number, b"A" if link_number % 7 == 0 else b"")
         if number % 1000 == 999:
             label += b"&amp;"  # an escaped label now and then
@@ -392,11 +398,13 @@ def mapview(folder, scale, seed=4):
             left, top, right, bottom, label.lower(), label))
     out.close()
     with open(os.path.join(folder, "b.png"), "wb") as image:
-        image.write(png_of_size(MAP_W, MAP_H, int(IMAGE_BYTES * scale), rng))
+        image.write(png_of_size(MAP_W, MAP_H, int(IMAGE_BYTES * scale), rng,
+                                marks))
     return {
         "inputs": ["mapb.txt", "b.png"],
         "args": ["mapb.txt", "b.png"],
         "output": "mapb.html",
+        "apart": ["decode_image", "b.png"],  # the image's decoding
         "areas": areas,
     }
 

@@ -52,7 +52,8 @@ echo "Building the release set in $build" >&2
 mkdir -p "$build"
 if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
          -DGG_TESTS=OFF -DGG_BENCHMARKS=ON &&
-       cmake --build "$build" --target talven peldra2 tovriga mapview gravesite; } \
+       cmake --build "$build" --target talven peldra2 tovriga mapview \
+         gravesite decode_image; } \
     >"$build/build.log" 2>&1; then
   tail -n 30 "$build/build.log" >&2
   echo "The release build failed; all of it is in $build/build.log" >&2

@@ -5,8 +5,9 @@
 namespace mapview {
 
 // Runs the program on the command line `argv` (`argc` entries) and gives
-// its exit status: 0 when the page was written, 1 when a file could not be
-// read or written (nothing is left half-written), 2 for a usage error.
+// its exit status: 0 when the page was written (3 with --strict when the
+// checks found a problem), 1 when a file could not be read or written or
+// memory ran out (and no half page is left), 2 for a usage error.
 [[nodiscard]] int run(int argc, char** argv);
 
 }  // namespace mapview

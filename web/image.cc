@@ -102,33 +102,24 @@ std::optional<ImageInfo> info_from(Source& source, std::string_view head,
 }  // namespace
 
 std::string describe(const ImageError& error) {
-  switch (error.fault) {
-    case ImageFault::kNotAPicture:
-      return "not a PNG, JPEG or GIF picture";
-    case ImageFault::kTruncated:
-      return "truncated: the file ends before the picture does";
-    case ImageFault::kUnreadable:
-      return std::string("unreadable: ") + std::strerror(error.error);
-    case ImageFault::kDamaged:
-      return "damaged: its bytes make no picture";
-    case ImageFault::kTooLarge:
-      return "too large for a picture of the web";
-    case ImageFault::kOutOfMemory:
-      return "too large for the memory there is";
-  }
-  return "not a picture";
+  static constexpr std::string_view kTexts[] = {
+      "not a PNG, JPEG or GIF picture",
+      "truncated: the file ends before the picture does",
+      "unreadable: ",
+      "damaged: its bytes make no picture",
+      "too large for a picture of the web",
+      "too large for the memory there is",
+  };
+  std::string text(kTexts[static_cast<int>(error.fault)]);
+  if (error.fault == ImageFault::kUnreadable)
+    text += std::strerror(error.error);
+  return text;
 }
 
 std::string_view media_type(ImageType type) {
-  switch (type) {
-    case ImageType::kPng:
-      return "image/png";
-    case ImageType::kJpeg:
-      return "image/jpeg";
-    case ImageType::kGif:
-      return "image/gif";
-  }
-  return "application/octet-stream";
+  static constexpr std::string_view kTypes[] = {"image/png", "image/jpeg",
+                                                "image/gif"};
+  return kTypes[static_cast<int>(type)];
 }
 
 std::optional<ImageInfo> read_image_info(int fd, ImageError& error) {
@@ -153,27 +144,25 @@ std::optional<ImageInfo> image_info(std::string_view bytes, ImageError& error) {
 
 std::optional<ImageInfo> read_image_file(int fd, std::string& bytes,
                                          ImageError& error) {
-  constexpr std::size_t kBlockBytes = 1 << 20;
+  constexpr int kBlockBytes = 1 << 20;
   try {
+    Source source{fd, {}};
     bytes.clear();
-    for (;;) {
+    for (int got = 1; got != 0;) {
       const std::size_t old = bytes.size();
       bytes.resize(old + kBlockBytes);
-      ssize_t got = -1;
-      do {
-        got = ::read(fd, bytes.data() + old, kBlockBytes);
-      } while (got < 0 && errno == EINTR);
-      if (got < 0) {
-        error = {ImageFault::kUnreadable, errno};
+      got = read_bytes(&source, bytes.data() + old, kBlockBytes);
+      bytes.resize(old + static_cast<std::size_t>(got));
+      if (source.error != 0) {
+        error = {ImageFault::kUnreadable, source.error};
         return std::nullopt;
       }
-      bytes.resize(old + static_cast<std::size_t>(got));
       if (bytes.size() > static_cast<std::size_t>(kMaxImageBytes)) {
         error = {ImageFault::kTooLarge};
         return std::nullopt;
       }
-      if (got == 0) return image_info(bytes, error);
     }
+    return image_info(bytes, error);
   } catch (const std::bad_alloc&) {
     error = {ImageFault::kOutOfMemory};
     return std::nullopt;

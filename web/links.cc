@@ -1,5 +1,6 @@
 #include "web/links.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace web {
@@ -23,38 +24,36 @@ bool needs_no_escape(char byte) {
 bool is_site_link(std::string_view link) {
   // A browser drops these before it reads a URL, so "java\tscript:" is a
   // scheme to it and " /x" an absolute path.
-  std::string read;
-  for (const char byte : link) {
-    if (byte != '\t' && byte != '\n' && byte != '\r') read += byte;
-  }
+  std::string read(link);
+  std::erase_if(read, [](char byte) {
+    return byte == '\t' || byte == '\n' || byte == '\r';
+  });
   const auto is_edge = [](char byte) {
     return static_cast<unsigned char>(byte) <= ' ';
   };
-  std::size_t start = 0;
-  std::size_t end = read.size();
-  while (start < end && is_edge(read[start]))
-    ++start;
-  while (end > start && is_edge(read[end - 1]))
-    --end;
-  if (start == end) return false;
-  const std::string path =
-      normal_link(std::string_view(read).substr(start, end - start));
-  const std::size_t slash = path.find_first_of("/\\");
-  if (slash == 0 || path.find(':') < slash) return false;
-  std::size_t part = 0;
-  for (std::size_t i = 0; i <= path.size(); ++i) {
-    if (i < path.size() && path[i] != '/' && path[i] != '\\') continue;
-    if (path.compare(part, i - part, "..") == 0) return false;
-    part = i + 1;
+  const auto first = std::find_if_not(read.begin(), read.end(), is_edge);
+  const auto last =
+      std::find_if_not(read.rbegin(), read.rend(), is_edge).base();
+  if (first >= last) return false;
+  const std::string path = normal_link(std::string_view(first, last));
+  const auto is_slash = [](char byte) { return byte == '/' || byte == '\\'; };
+  const auto slash = std::find_if(path.begin(), path.end(), is_slash);
+  if (slash == path.begin() || std::find(path.begin(), slash, ':') != slash) {
+    return false;
   }
-  return true;
+  for (auto part = path.begin();; ++part) {
+    const auto stop = std::find_if(part, path.end(), is_slash);
+    if (std::string_view(part, stop) == "..") return false;
+    if (stop == path.end()) return true;
+    part = stop;
+  }
 }
 
 std::string normal_link(std::string_view link) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(link.size());
-  for (std::size_t i = 0; i < link.size(); ++i) {
+  std::size_t i = link.find('%');
+  std::string out(link.substr(0, i));
+  for (; i < link.size(); ++i) {
     const int high =
         link[i] == '%' && i + 2 < link.size() ? hex_value(link[i + 1]) : -1;
     const int low = high >= 0 ? hex_value(link[i + 2]) : -1;
@@ -63,13 +62,8 @@ std::string normal_link(std::string_view link) {
       continue;
     }
     const auto byte = static_cast<char>(high * 16 + low);
-    if (needs_no_escape(byte)) {
-      out += byte;
-    } else {
-      out += '%';
-      out += kHex[high];
-      out += kHex[low];
-    }
+    out += needs_no_escape(byte) ? std::string(1, byte)
+                                 : std::string{'%', kHex[high], kHex[low]};
     i += 2;
   }
   return out;

@@ -1,8 +1,10 @@
 #include "web/map_file.h"
 
 #include <errno.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <new>
@@ -40,25 +42,26 @@ std::size_t digit_run(std::string_view text) {
 std::optional<double> parse_coordinate(std::string_view text) {
   const std::size_t at = text.starts_with('-') ? 1 : 0;
   const std::size_t digits = digit_run(text.substr(at));
-  const bool whole = digits >= 1 && digits <= 18 && at + digits == text.size();
-  if (!whole) {
-    if (digits != 1) return std::nullopt;
-    std::size_t e = at + 1;
-    if (e < text.size() && text[e] == '.') {
-      const std::size_t fraction = digit_run(text.substr(e + 1));
-      if (fraction == 0 || fraction > 6) return std::nullopt;
-      e += 1 + fraction;
+  if (digits >= 1 && digits <= 18 && at + digits == text.size()) {
+    std::int64_t value = 0;  // the common case, without from_chars
+    for (const char digit : text.substr(at)) {
+      value = value * 10 + (digit - '0');
     }
-    if (text.size() - e != 4 || text[e] != 'E' ||
-        (text[e + 1] != '+' && text[e + 1] != '-') || !is_digit(text[e + 2]) ||
-        !is_digit(text[e + 3])) {
-      return std::nullopt;
-    }
+    return static_cast<double>(at == 1 ? -value : value);
+  }
+  std::size_t e = at + 1;
+  if (digits == 1 && e < text.size() && text[e] == '.') {
+    const std::size_t fraction = digit_run(text.substr(e + 1));
+    e += fraction >= 1 && fraction <= 6 ? 1 + fraction : text.size();
   }
   double value = 0;
   const char* const end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc() || stop != end) return std::nullopt;
+  if (digits != 1 || text.size() < e || text.size() - e != 4 ||
+      text[e] != 'E' || (text[e + 1] != '+' && text[e + 1] != '-') ||
+      !is_digit(text[e + 2]) || !is_digit(text[e + 3]) ||
+      std::from_chars(text.data(), end, value).ptr != end) {
+    return std::nullopt;
+  }
   return value;
 }
 
@@ -75,32 +78,32 @@ std::optional<std::string> unescape(std::string_view value, bool is_link) {
       {"&quot;", '"'}
   };
   std::string out;
-  out.reserve(value.size());
+  std::size_t run = 0;  // the start of the bytes not yet appended
   for (std::size_t i = 0; i < value.size(); ++i) {
     const auto byte = static_cast<unsigned char>(value[i]);
-    if (byte == 0 || byte == '"' || byte == '<' || byte == '>') return {};
-    if (is_link && (byte < 32 || byte == 127 || byte == '#' || byte == '?' ||
-                    byte == '\\')) {
-      return std::nullopt;
-    }
-    if (is_link && byte == '%' &&
-        (i + 2 >= value.size() || !is_hex_digit(value[i + 1]) ||
-         !is_hex_digit(value[i + 2]))) {
-      return std::nullopt;
-    }
-    if (byte != '&') {
-      out += value[i];
+    // Most bytes stand for themselves in any value: those go first.
+    if (byte >= 64 ? byte != '\\' && byte != 127
+                   : (byte >= '\'' && byte < '<') || byte == '=' ||
+                         byte == ' ' || byte == '!' || byte == '$') {
       continue;
     }
-    const std::string_view rest = value.substr(i);
-    const auto* r = std::begin(kReferences);
-    while (r != std::end(kReferences) && !rest.starts_with(r->name))
-      ++r;
-    if (r == std::end(kReferences)) return std::nullopt;
-    out += r->byte;
-    i += r->name.size() - 1;
+    if (byte == 0 || byte == '"' || byte == '<' || byte == '>') return {};
+    if (byte == '&') {
+      const auto* const r = std::find_if(
+          std::begin(kReferences), std::end(kReferences), [&](const auto& ref) {
+            return value.substr(i).starts_with(ref.name);
+          });
+      if (r == std::end(kReferences)) return std::nullopt;
+      out.append(value.substr(run, i - run)) += r->byte;
+      i += r->name.size() - 1;
+      run = i + 1;
+    } else if (is_link &&
+               (byte != '%' || i + 2 >= value.size() ||
+                !is_hex_digit(value[i + 1]) || !is_hex_digit(value[i + 2]))) {
+      return std::nullopt;
+    }
   }
-  return out;
+  return out.append(value.substr(run));
 }
 
 // Takes the lines of `bytes` into `map`, the last one only `at_end` (else
@@ -108,9 +111,8 @@ std::optional<std::string> unescape(std::string_view value, bool is_link) {
 std::size_t take_lines(MapFile& map, std::string_view bytes, bool at_end) {
   std::size_t next = 0;
   while (next < bytes.size()) {
-    std::size_t end = bytes.find('\n', next);
-    if (end == std::string_view::npos && !at_end) break;
-    if (end == std::string_view::npos) end = bytes.size();
+    const std::size_t end = std::min(bytes.find('\n', next), bytes.size());
+    if (end == bytes.size() && !at_end) break;
     std::string_view line = bytes.substr(next, end - next);
     if (end < bytes.size() && line.ends_with('\r')) line.remove_suffix(1);
     next = end + 1;
@@ -180,9 +182,18 @@ std::optional<MapFile> read_map_file(int fd, std::string& why,
                                      std::uint64_t limit) {
   try {
     MapFile map;
+    // Room for as many areas as a regular file can hold, up to a million,
+    // so that the areas are not moved as they come: no area line is
+    // shorter than 40 bytes with its line end. The room is only reserved,
+    // not touched, so it costs no memory.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+      map.areas.reserve(std::min<std::size_t>(
+          static_cast<std::size_t>(info.st_size) / 40 + 1, 1 << 20));
+    }
     std::string held;  // the start of a line, read but not yet taken
     std::uint64_t total = 0;
-    for (;;) {
+    for (bool at_end = false; !at_end;) {
       const std::size_t old = held.size();
       held.resize(old + kBlockBytes);
       ssize_t got = -1;
@@ -194,15 +205,13 @@ std::optional<MapFile> read_map_file(int fd, std::string& why,
         return std::nullopt;
       }
       held.resize(old + static_cast<std::size_t>(got));
-      total += static_cast<std::size_t>(got);
-      if (total > limit) {
+      if ((total += static_cast<std::size_t>(got)) > limit) {
         why = "larger than " + std::to_string(limit >> 20) +
               " MiB, or never ends: not a map file";
         return std::nullopt;
       }
-      const bool at_end = got == 0;
-      const std::string_view fresh(held.data() + old, held.size() - old);
-      if (fresh.find('\n') == std::string_view::npos && !at_end) {
+      at_end = got == 0;
+      if (!at_end && held.find('\n', old) == std::string::npos) {
         // A line this long is no area line: of it only a NUL is kept,
         // which starts no area line, so that a file without line ends
         // takes no memory.
@@ -210,8 +219,8 @@ std::optional<MapFile> read_map_file(int fd, std::string& why,
         continue;
       }
       held.erase(0, take_lines(map, held, at_end));
-      if (at_end) return map;
     }
+    return map;
   } catch (const std::bad_alloc&) {
     why = "out of memory";
     return std::nullopt;

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <system_error>
 
 #include "common/writer.h"
 
@@ -22,6 +24,7 @@ constexpr std::size_t kBlockBytes = 1 << 20;
 // stored and loaded whole, so the handler never sees half of one. With
 // more outputs at once than slots, the others are removed on failure only.
 std::atomic<const char*> g_temporaries[16];
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Removes the file or folder `name` (relative to the folder open as `at`)
 // with all it holds; true when it is gone. Only calls that are safe in a
@@ -29,31 +32,26 @@ std::atomic<const char*> g_temporaries[16];
 bool remove_path(int at, const char* name) {
   if (::unlinkat(at, name, 0) == 0) return true;
   if (errno != EISDIR) return errno == ENOENT;
+  bool removed = false;
   const int folder =
       ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (folder >= 0) {
-    // An entry removed while the folder is listed can hide the next ones,
-    // so it is listed again as long as that removes something.
-    alignas(dirent64) char block[4096];
-    for (bool removed = true; removed;) {
-      removed = false;
-      ::lseek(folder, 0, SEEK_SET);
-      ssize_t got = 0;
-      while ((got = ::getdents64(folder, block, sizeof block)) > 0) {
-        for (ssize_t e = 0; e < got;) {
-          const auto* entry = reinterpret_cast<const dirent64*>(block + e);
-          e += entry->d_reclen;
-          const char* const n = entry->d_name;
-          if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) {
-            continue;
-          }
-          removed = remove_path(folder, n) || removed;
-        }
+  alignas(dirent64) char block[4096];
+  ssize_t got = 0;
+  while (folder >= 0 && (got = ::getdents64(folder, block, sizeof block)) > 0) {
+    for (ssize_t e = 0; e < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(block + e);
+      const char* const n = entry->d_name;
+      e += entry->d_reclen;
+      if (n[0] != '.' || (n[1] != '\0' && (n[1] != '.' || n[2] != '\0'))) {
+        removed = remove_path(folder, n) || removed;
       }
     }
-    ::close(folder);
   }
-  return ::unlinkat(at, name, AT_REMOVEDIR) == 0;
+  if (folder >= 0) ::close(folder);
+  // An entry removed while the folder is listed can hide the next ones:
+  // the folder is then listed again.
+  return ::unlinkat(at, name, AT_REMOVEDIR) == 0 ||
+         (errno == ENOTEMPTY && removed && remove_path(at, name));
 }
 
 void remove_temporaries(int signal) {
@@ -64,78 +62,65 @@ void remove_temporaries(int signal) {
   ::raise(signal);  // ends the process when the handler returns
 }
 
-sigset_t handled_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int s : {SIGINT, SIGTERM, SIGHUP}) {
-    sigaddset(&set, s);
-  }
-  return set;
-}
-
-// Holds the handled signals back while a temporary is made and kept, so
-// that none is made but not kept.
-class HeldSignals {
- public:
-  HeldSignals() {
-    const sigset_t set = handled_signals();
-    sigprocmask(SIG_BLOCK, &set, &old_);
-  }
-  ~HeldSignals() {
-    sigprocmask(SIG_SETMASK, &old_, nullptr);
-  }
-
- private:
-  sigset_t old_;
-};
-
-void keep(const std::string& temporary) {
-  static const bool installed = [] {
+// Makes a temporary file (gives its descriptor) or folder (0) in the folder
+// of `target` (the current one when it has no slash: rfind gives npos, and
+// npos + 1 is 0), named in `temporary`, and keeps it for the handler, with
+// the signals held back meanwhile so that none is made but not kept; -1
+// and errno on failure.
+int make_temporary(const std::string& target, std::string& temporary,
+                   bool folder) {
+  static const sigset_t handled = [] {
     struct sigaction action {};
     action.sa_handler = remove_temporaries;
-    action.sa_mask = handled_signals();
-    for (const int s : {SIGINT, SIGTERM, SIGHUP}) {
+    sigemptyset(&action.sa_mask);
+    for (const int s : kSignals)
+      sigaddset(&action.sa_mask, s);
+    for (const int s : kSignals) {
       struct sigaction old {};
       // A signal ignored from the start (nohup) stays ignored.
       if (sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
         sigaction(s, &action, nullptr);
       }
     }
-    return true;
+    return action.sa_mask;
   }();
-  (void)installed;
+  temporary = target.substr(0, target.rfind('/') + 1) + ".tmpXXXXXX";
+  sigset_t old;
+  sigprocmask(SIG_BLOCK, &handled, &old);
+  const int made = folder ? (::mkdtemp(temporary.data()) != nullptr ? 0 : -1)
+                          : ::mkostemp(temporary.data(), O_CLOEXEC);
+  const int error = errno;
   for (std::atomic<const char*>& slot : g_temporaries) {
     const char* empty = nullptr;
-    if (slot.compare_exchange_strong(empty, temporary.c_str())) return;
+    if (made >= 0 && slot.compare_exchange_strong(empty, temporary.c_str())) {
+      break;
+    }
   }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (made < 0) temporary.clear();
+  errno = error;
+  return made;
 }
 
-void forget(const std::string& temporary) {
+// Forgets the temporary `temporary`, removed first unless `kept`.
+void forget(const std::string& temporary, bool kept = false) {
+  if (!kept) remove_path(AT_FDCWD, temporary.c_str());
   for (std::atomic<const char*>& slot : g_temporaries) {
-    const char* kept = temporary.c_str();
-    slot.compare_exchange_strong(kept, nullptr);
+    const char* name = temporary.c_str();
+    slot.compare_exchange_strong(name, nullptr);
   }
 }
 
 // `path` with its symbolic links followed when it names something, and
 // without a slash at its end.
 std::string resolved(const std::string& path) {
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    std::string out(real);
-    ::free(real);
-    return out;
-  }
+  std::error_code missing;
+  const std::filesystem::path real = std::filesystem::canonical(path, missing);
+  if (!missing) return real.string();
   std::string out = path;
   while (out.size() > 1 && out.back() == '/')
     out.pop_back();
   return out;
-}
-
-// The pattern of a temporary name in the folder of `target`.
-std::string temporary_beside(const std::string& target) {
-  const std::size_t slash = target.rfind('/');
-  return target.substr(0, slash == std::string::npos ? 0 : slash + 1) +
-         ".tmpXXXXXX";
 }
 
 // The mode of what replaces `target`: that of the old one, or `fresh` less
@@ -153,10 +138,7 @@ mode_t mode_for(const std::string& target, mode_t fresh) {
 OutputFile::~OutputFile() {
   if (finished_ || fd_ < 0) return;
   if (fd_ != 1) ::close(fd_);
-  if (!temporary_.empty()) {
-    remove_path(AT_FDCWD, temporary_.c_str());
-    forget(temporary_);
-  }
+  if (!temporary_.empty()) forget(temporary_);
 }
 
 int OutputFile::open(const std::string& path) {
@@ -171,15 +153,8 @@ int OutputFile::open(const std::string& path) {
     fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     return fd_ < 0 ? errno : 0;
   }
-  const HeldSignals held;
-  temporary_ = temporary_beside(target_);
-  fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
-  if (fd_ < 0) {
-    temporary_.clear();
-    return errno;
-  }
-  keep(temporary_);
-  return 0;
+  fd_ = make_temporary(target_, temporary_, false);
+  return fd_ < 0 ? errno : 0;
 }
 
 void OutputFile::write(std::string_view bytes) {
@@ -208,15 +183,12 @@ int OutputFile::finish() {
   if (error == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
     error = errno;
   }
-  if (error != 0) remove_path(AT_FDCWD, temporary_.c_str());
-  forget(temporary_);
+  forget(temporary_, error == 0);
   return error;
 }
 
 OutputFolder::~OutputFolder() {
-  if (finished_ || temporary_.empty()) return;
-  remove_path(AT_FDCWD, temporary_.c_str());
-  forget(temporary_);
+  if (!finished_ && !temporary_.empty()) forget(temporary_);
 }
 
 int OutputFolder::open(const std::string& path) {
@@ -225,20 +197,12 @@ int OutputFolder::open(const std::string& path) {
   if (::stat(target_.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
     return ENOTDIR;
   }
-  const HeldSignals held;
-  temporary_ = temporary_beside(target_);
-  if (::mkdtemp(temporary_.data()) == nullptr) {
-    temporary_.clear();
-    return errno;
-  }
-  keep(temporary_);
-  return 0;
+  return make_temporary(target_, temporary_, true) < 0 ? errno : 0;
 }
 
 int OutputFolder::finish() {
   finished_ = true;
-  struct stat old {};
-  const bool replaces = ::stat(target_.c_str(), &old) == 0;
+  const bool replaces = ::access(target_.c_str(), F_OK) == 0;
   int error =
       ::chmod(temporary_.c_str(), mode_for(target_, 0777)) == 0 ? 0 : errno;
   // The old folder and the new one trade places in one step, so the
@@ -249,8 +213,7 @@ int OutputFolder::finish() {
                 : ::rename(temporary_.c_str(), target_.c_str())) != 0) {
     error = errno;
   }
-  if (replaces || error != 0) remove_path(AT_FDCWD, temporary_.c_str());
-  forget(temporary_);
+  forget(temporary_, !replaces && error == 0);
   return error;
 }
 

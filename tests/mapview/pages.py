@@ -9,6 +9,7 @@ import zlib
 from dataclasses import dataclass
 
 from support.ggtest import program
+from support.tinyjpeg import jpeg  # noqa: F401 (for the tests)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -29,30 +30,35 @@ def mapview(*arguments, cwd=None, timeout=60):
     return Run(done.returncode, done.stdout, done.stderr)
 
 
-def png(width, height, colour=(255, 255, 255)):
-    """A PNG of one colour."""
-    row = b"\x00" + bytes(colour) * width
+def png(width, height, colour=(255, 255, 255), marks=()):
+    """A PNG of one colour, with a black pixel at each (x, y) of `marks`."""
+    rows = [bytearray(bytes(colour) * width) for _ in range(height)]
+    for x, y in marks:
+        rows[y][3 * x:3 * x + 3] = b"\x00\x00\x00"
     def chunk(kind, body):
         return (struct.pack(">I", len(body)) + kind + body +
                 struct.pack(">I", zlib.crc32(kind + body)))
     return (b"\x89PNG\r\n\x1a\n" +
             chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0,
                                        0)) +
-            chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
+            chunk(b"IDAT", zlib.compress(b"".join(b"\x00" + bytes(row)
+                                                  for row in rows))) +
+            chunk(b"IEND", b""))
 
 
-def gif_header(width, height):
-    """The first bytes of a GIF: signature, screen size, no colour table."""
-    return b"GIF89a" + struct.pack("<HHBBB", width, height, 0, 0, 0) + b";"
-
-
-def jpeg_header(width, height):
-    """The start of a JPEG: SOI, an APP0 segment, then a baseline frame
-    header of one component, which holds the size."""
-    app0 = b"JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00"
-    return (b"\xff\xd8\xff\xe0" + struct.pack(">H", len(app0) + 2) + app0 +
-            b"\xff\xc0" + struct.pack(">HBHHB", 11, 8, height, width, 1) +
-            b"\x01\x11\x00")
+def gif(width, height):
+    """A GIF of one colour, blue: a table of two colours, then an image
+    whose LZW codes, 3 bits each from the lowest, are "clear, 1" for each
+    pixel, then the end."""
+    codes = [4, 1] * (width * height) + [5]
+    bits = sum(code << (3 * i) for i, code in enumerate(codes))
+    data = bits.to_bytes((3 * len(codes) + 7) // 8, "little")
+    blocks = b"".join(bytes([len(data[i:i + 255])]) + data[i:i + 255]
+                      for i in range(0, len(data), 255))
+    return (b"GIF89a" + struct.pack("<HHBBB", width, height, 0x80, 0, 0) +
+            b"\0\0\0\0\0\xff" + b"\x2c" +
+            struct.pack("<HHHHB", 0, 0, width, height, 0) + b"\x02" + blocks +
+            b"\0;")
 
 
 def area(left, top, right, bottom, href, alt):

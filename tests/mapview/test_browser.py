@@ -2,7 +2,9 @@
 no console errors, the outlines on the edges of their rectangles (the
 pixels right around them) and not inside them in a screenshot, each area
 where its rectangle is and clickable, hovering highlighting the table row,
-and the example's rectangles on its labels."""
+the example's rectangles on its labels, an area planted over blank image
+shown as a problem, and an area whose link leads nowhere shown but no
+link."""
 
 import os
 import unittest
@@ -11,7 +13,9 @@ import browser
 from pages import EXAMPLES, Folder, area, example_map, mapview
 
 OUTLINE = (255, 0, 212)  # the outline colour of the page's style
+PROBLEM_OUTLINE = (255, 140, 0)  # that of an area with a problem
 WIDTH, HEIGHT = 600, 400  # the example image
+PLANTED = area(64, 70, 76, 88, b"b/planted.htm", b"PLANTED")
 
 _folder = _driver = _profile = None
 _pages = {}
@@ -26,6 +30,15 @@ def setUpModule():
     if done.status != 0:
         raise AssertionError(done.stderr)
     _pages["example"] = _folder.path("example.html")
+    # The example with one more area, inside a grave's outline above its
+    # label, where the image is blank.
+    with open(map_path, "rb") as example:
+        _folder.put("planted.txt", example.read() + PLANTED + b"\r\n")
+    done = mapview("planted.txt", os.path.join(EXAMPLES, "b.png"),
+                   cwd=_folder.root)
+    if done.status != 0:
+        raise AssertionError(done.stderr)
+    _pages["planted"] = _folder.path("planted.html")
     # Labels that are markup, on a blank canvas: they must stay text.
     _folder.put("odd.txt", b"\r\n".join([
         area(10, 10, 60, 30, b"b/x%3Fy.htm",
@@ -33,6 +46,7 @@ def setUpModule():
         area(40, 20, 90, 50, b"b/&quot;q&quot;.htm", b"A&amp;B&quot;"),
         b"<script>alert(2)</script>",
         area(120, 10, 110, 30, b"b/inv.htm", b"INV"),
+        area(10, 60, 60, 80, b"javascript:alert(3)", b"JS"),
     ]) + b"\r\n")
     done = mapview("odd.txt", cwd=_folder.root)
     if done.status != 0:
@@ -175,7 +189,8 @@ class Page(unittest.TestCase):
             "return Array.from(document.getElementById('rows').rows,"
             " r => [r.cells[1].textContent, r.cells[2].textContent]);")
         self.assertEqual([["<script>alert(1)</script>", "b/x%3Fy.htm"],
-                          ['A&B"', 'b/"q".htm'], ["INV", "b/inv.htm"]],
+                          ['A&B"', 'b/"q".htm'], ["INV", "b/inv.htm"],
+                          ["JS", "javascript:alert(3)"]],
                          cells)
         self.assertEqual(1, _driver.execute_script(
             "return document.scripts.length;"))
@@ -187,8 +202,50 @@ class Page(unittest.TestCase):
                           "odd.txt:2: A&B\": overlaps line 1 "
                           "(<script>alert(1)</script>)",
                           "odd.txt:3: not an area line, skipped",
-                          "odd.txt:4: INV: inverted (right < left)"],
+                          "odd.txt:4: INV: inverted (right < left)",
+                          "odd.txt:5: JS: not a page of the site: "
+                          "javascript:alert(3)"],
                          problems)
+
+    def test_a_link_that_leads_nowhere_is_no_link(self):
+        open_page("odd")
+        found = areas()
+        self.assertEqual([[10, 60, 60, 80], None, "JS"], found[-1])
+        # A click on it neither runs the script nor goes anywhere.
+        before = _driver.current_url
+        pointer(*centre(found[-1][0], image_origin()), click=True)
+        from selenium.common.exceptions import NoAlertPresentException
+        with self.assertRaises(NoAlertPresentException):
+            _driver.switch_to.alert.text
+        self.assertEqual(before, _driver.current_url)
+        self.assertEqual(0, _driver.execute_script(
+            "return document.querySelectorAll('a[href^=\"javascript\"],"
+            " area[href^=\"javascript\"]').length;"))
+
+    def test_an_area_over_blank_image_is_a_problem(self):
+        open_page("planted")
+        found = areas()
+        self.assertEqual(37, len(found))
+        self.assertEqual("PLANTED", found[-1][2])
+        state = _driver.execute_script(
+            "const shapes = document.getElementById('shapes').children;"
+            "const rows = document.getElementById('rows').rows;"
+            "return [Array.from(shapes, s => s.classList.contains('bad'))"
+            ".flatMap((bad, i) => bad ? [i] : []),"
+            " rows[36].cells[4].textContent,"
+            " Array.from(document.querySelectorAll('ul.problems li'),"
+            " li => [li.dataset.area, li.textContent])];")
+        self.assertEqual([[36], "on blank image",
+                          [["36", "planted.txt:37: PLANTED: on blank image"]]],
+                         state)
+        # Its outline is drawn, in the colour of a problem, dashed.
+        pointer(1, 1)
+        shot = browser.Png(_driver.get_screenshot_as_png())
+        x0, y0 = (int(v) for v in image_origin())
+        left, top, right, bottom = found[-1][0]
+        frame = [shot.pixel(x0 + x, y0 + top - 1) for x in range(left, right)]
+        self.assertIn(PROBLEM_OUTLINE, frame)
+        self.assertNotIn(OUTLINE, frame)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,118 @@
+#include "mapview/summary.h"
+
+#include <algorithm>
+#include <span>
+
+namespace mapview {
+namespace {
+
+// "1 area", "2 areas": the count and the word for it.
+std::string count_text(std::size_t count, std::string_view one,
+                       std::string_view more) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : more);
+}
+
+std::string size_text(ImageSize size) {
+  return std::to_string(size.width) + " x " + std::to_string(size.height);
+}
+
+// The first two lines: what was read, and how many of each problem.
+std::vector<std::string> count_lines(std::string_view map_name,
+                                     const web::MapFile& map,
+                                     std::optional<std::string_view> image_name,
+                                     ImageSize size,
+                                     const CheckResult& checks) {
+  std::size_t counts[static_cast<int>(ProblemKind::kOverlap) + 1] = {};
+  for (const Problem& p : checks.problems) {
+    ++counts[static_cast<int>(p.kind)];
+  }
+  const auto count = [&](ProblemKind kind) {
+    return std::to_string(counts[static_cast<int>(kind)]);
+  };
+  std::string read = std::string(map_name) + ": " +
+                     count_text(map.areas.size(), "area", "areas") + " on " +
+                     count_text(map.line_count, "line", "lines") + "; ";
+  std::string found;
+  if (image_name) {
+    read += "image " + std::string(*image_name) + ", " + size_text(size);
+    found = count(ProblemKind::kOutside) + " outside the image, " +
+            count(ProblemKind::kPartlyOutside) + " partly outside, " +
+            count(ProblemKind::kBlank) + " on blank image, ";
+  } else {
+    read += "no image: blank canvas " + size_text(size);
+  }
+  found += std::to_string(counts[static_cast<int>(ProblemKind::kNoArea)] +
+                          counts[static_cast<int>(ProblemKind::kInverted)]) +
+           " with no area or inverted, " + count(ProblemKind::kNotSitePage) +
+           " not a page of the site, " + count(ProblemKind::kSharedLink) +
+           " sharing a link, " + count(ProblemKind::kOverlap) +
+           " overlapping, " +
+           count_text(map.other_count, "line skipped", "lines skipped");
+  return {read, found};
+}
+
+}  // namespace
+
+Summary summarise(std::string_view map_name, const web::MapFile& map,
+                  std::optional<std::string_view> image_name, ImageSize size,
+                  const CheckResult& checks) {
+  const std::span<const web::MapArea> areas = map.areas;
+  const std::optional<ImageSize> image =
+      image_name ? std::optional(size) : std::nullopt;
+  Summary summary{count_lines(map_name, map, image_name, size, checks), {}};
+  if (checks.overlaps_cut_short) {
+    summary.lines.push_back("the overlap check stopped after " +
+                            std::to_string(kMaxOverlapComparisons) +
+                            " comparisons: overlaps may be missing");
+  }
+  if (auto hint = image ? reach_hint(areas, size) : std::nullopt) {
+    summary.lines.push_back(*hint);
+  }
+
+  const std::string name(map_name);
+  std::vector<ProblemLine>& problems = summary.problems;
+  if (areas.empty()) problems.push_back({name + ": ", "no area lines", 0, {}});
+  for (const Problem& p : checks.problems) {
+    const web::MapArea& a = areas[p.area];
+    problems.push_back(
+        {name + ":" + std::to_string(a.number) + ": " + a.alt + ": ",
+         describe_problem(p, areas, image), a.number, p.area});
+  }
+  for (const std::size_t line : map.others) {
+    problems.push_back({name + ":" + std::to_string(line) + ": ",
+                        "not an area line, skipped",
+                        line,
+                        {}});
+  }
+  std::stable_sort(problems.begin(), problems.end(),
+                   [](const ProblemLine& a, const ProblemLine& b) {
+                     return a.line < b.line;
+                   });
+  if (map.other_count > map.others.size()) {
+    problems.push_back(
+        {name + ": ",
+         "and " + std::to_string(map.other_count - map.others.size()) +
+             " more lines that are no area lines, skipped",
+         map.line_count,
+         {}});
+  }
+  if (problems.empty()) summary.lines.push_back("no problems found");
+  return summary;
+}
+
+std::string printable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) {
+      out += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace mapview
