@@ -93,9 +93,26 @@ std::optional<std::string> unescape(std::string_view value, bool is_link) {
           std::begin(kReferences), std::end(kReferences), [&](const auto& ref) {
             return value.substr(i).starts_with(ref.name);
           });
-      if (r == std::end(kReferences)) return std::nullopt;
-      out.append(value.substr(run, i - run)) += r->byte;
-      i += r->name.size() - 1;
+      std::size_t length = 0;
+      char referenced = 0;
+      if (r != std::end(kReferences)) {
+        length = r->name.size();
+        referenced = r->byte;
+      } else if (!is_link && value.substr(i).starts_with("&#")) {
+        // A control byte of an alt text as a decimal reference: &#27;.
+        const char* const from = value.data() + i + 2;
+        const char* const limit = value.data() + value.size();
+        int code = 0;
+        const auto [end, error] = std::from_chars(from, limit, code);
+        if (error == std::errc() && end - from <= 3 && end != limit &&
+            *end == ';' && code >= 1 && (code < 32 || code == 127)) {
+          length = static_cast<std::size_t>(end - from) + 3;
+          referenced = static_cast<char>(code);
+        }
+      }
+      if (length == 0) return std::nullopt;
+      out.append(value.substr(run, i - run)) += referenced;
+      i += length - 1;
       run = i + 1;
     } else if (is_link &&
                (byte != '%' || i + 2 >= value.size() ||

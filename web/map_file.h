@@ -7,8 +7,9 @@
 // with nothing before or after it. L, T, R and B are whole numbers with an
 // optional "-" ("-2"), or the exponent form of large values ("1E+07",
 // "-1.234568E+07"). In LINK and ALT the bytes & < > and the double quote
-// stand as &amp; &lt; &gt; &quot; and nothing else starts with "&"; LINK
-// holds no byte below 32, no 127, # ? or \, and % only before two
+// stand as &amp; &lt; &gt; &quot;, and in ALT the bytes 1 to 31 and 127
+// also as decimal references (&#9;, &#27;); nothing else starts with "&".
+// LINK holds no byte below 32, no 127, # ? or \, and % only before two
 // hexadecimal digits. Every other line is no area line.
 #pragma once
 #include <cstddef>

@@ -46,10 +46,11 @@ TEST(ParseAreaLine, ValuesUnescaped) {
     const char* link;  // the href unescaped
     const char* text;  // the alt unescaped
   } kRows[] = {
-      {"b/bb001.htm", "BB001",                   "b/bb001.htm", "BB001"     },
-      {"b&amp;%23",   "A&amp;B &lt;&gt; &quot;", "b&%23",       "A&B <> \"" },
-      {"b/b.htm",     "&amp;lt;",                "b/b.htm",     "&lt;"      },
-      {"b/\xa3.htm",  "\xa3\t\x1b",              "b/\xa3.htm",  "\xa3\t\x1b"},
+      {"b/bb001.htm",  "BB001",                   "b/bb001.htm",  "BB001"        },
+      {"b&amp;%23",    "A&amp;B &lt;&gt; &quot;", "b&%23",        "A&B <> \""    },
+      {"b/b.htm",      "&amp;lt;",                "b/b.htm",      "&lt;"         },
+      {"b/ba%1Bx.htm", "BA&#27;X&#9;&#127;",      "b/ba%1Bx.htm", "BA\x1bX\t\x7f"},
+      {"b/\xa3.htm",   "\xa3\t\x1b",              "b/\xa3.htm",   "\xa3\t\x1b"   },
   };
   for (const auto& r : kRows) {
     const std::optional<MapArea> area =
@@ -86,6 +87,11 @@ TEST(ParseAreaLine, OtherLinesAreNotAreas) {
       R"(<area coords="1,2,3,4" href="b" alt="A<B">)",
       R"(<area coords="1,2,3,4" href="b" alt="A&B">)",
       R"(<area coords="1,2,3,4" href="b" alt="&nbsp;">)",
+      R"(<area coords="1,2,3,4" href="b" alt="&#65;">)",
+      R"(<area coords="1,2,3,4" href="b" alt="&#0;">)",
+      R"(<area coords="1,2,3,4" href="b" alt="&#27">)",
+      R"(<area coords="1,2,3,4" href="b" alt="&#x1B;">)",
+      R"(<area coords="1,2,3,4" href="b&#27;" alt="B">)",
       R"(<area coords="1,2,3,4" href="b#top" alt="B">)",
       R"(<area coords="1,2,3,4" href="b?x" alt="B">)",
       R"(<area coords="1,2,3,4" href="b\c" alt="B">)",

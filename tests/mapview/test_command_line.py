@@ -141,6 +141,18 @@ class Summary(unittest.TestCase):
                  "no problems found"], lines[1:3])
             self.assertTrue(os.path.exists(f.path("mapb.html")))
 
+    def test_control_bytes_as_tovriga_writes_them(self):
+        # tovriga writes the control bytes of an alt text as decimal
+        # references: the line is an area, its alt text those bytes.
+        with Folder() as f:
+            f.put("map.txt", area(1, 1, 5, 5, b"b/ba%1Bx012.htm",
+                                  b"BA&#27;X&#9;012") + b"\r\n" + ONE_AREA)
+            done = mapview("map.txt", cwd=f.root)
+            self.assertEqual(0, done.status, done.stderr)
+            self.assertIn(b"0 lines skipped", done.stdout)
+            self.assertIn(b"map.txt:1: BA\\x1BX\\x09012: overlaps line 2",
+                          done.stdout)
+
     def test_no_image_gives_a_blank_canvas(self):
         with Folder() as f:
             f.put("mapb.txt", area(10, 20, 130, 240, b"b/b1.htm", b"B1") +
