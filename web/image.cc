@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "stb_image.h"
+#include "web/stb_image_config.h"
 
 namespace web {
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/test_support.h"
+#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include "stb_image_write.h"
 
 namespace web {
