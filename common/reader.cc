@@ -188,7 +188,10 @@ TextView ByteReader::take_line_feed_across(TextView taken) {
   taken = keep_taken(taken);
   while (more() && *next_ == kNul)
     ++next_;
-  if (more() && *next_ == kLf) ++next_;
+  if (more() && *next_ == kLf) {
+    ++next_;
+    if (line_ends_taken_ == 1) first_line_end_is_cr_lf_ = true;
+  }
   return taken;
 }
 

@@ -90,6 +90,19 @@ class ByteReader {
     return line_number_;
   }
 
+  // For a source read with CR line ends: the number of the line that holds
+  // the first LF kept in a line or a field so far (a lone LF, which ends no
+  // line there), 0 when none was; always 0 with Linux line ends. And
+  // whether the first line end taken was CR LF, not CR alone. For the note
+  // that explains why such a file reads as fewer lines than an editor
+  // shows.
+  [[nodiscard]] std::int64_t lone_line_feed_line() const {
+    return lone_line_feed_line_;
+  }
+  [[nodiscard]] bool first_line_end_is_cr_lf() const {
+    return first_line_end_is_cr_lf_;
+  }
+
  private:
   // How the source's lines end. While the first line end is not known, each
   // new buffer is scanned for it before a byte of it is handed out.
@@ -161,6 +174,8 @@ class ByteReader {
 
   std::int64_t line_ends_taken_ = 0;
   std::int64_t line_number_ = 1;
+  std::int64_t lone_line_feed_line_ = 0;
+  bool first_line_end_is_cr_lf_ = false;
 };
 
 // ---- The reads --------------------------------------------------------------
@@ -243,7 +258,9 @@ inline TextView ByteReader::take_end(TextView taken) {
         return take_line_feed_across(taken);
       }
       if (*p != kNul) {
-        next_ = *p == kLf ? p + 1 : p;
+        const bool cr_lf = *p == kLf;
+        if (line_ends_taken_ == 1) first_line_end_is_cr_lf_ = cr_lf;
+        next_ = cr_lf ? p + 1 : p;
         return taken;
       }
     }
@@ -309,6 +326,8 @@ inline TextView ByteReader::read_bytes() {
         run = next_;
       }
       if (line_ends_ == LineEnds::kAny) break;
+      if (lone_line_feed_line_ == 0)
+        lone_line_feed_line_ = line_ends_taken_ + 1;
       ++next_;
       after_line_feed = true;
     } else if (byte == kNul) {
