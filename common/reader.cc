@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/diagnostic.h"
 #include "common/failure.h"
 #include "common/texts.h"
 
@@ -34,7 +35,7 @@ constexpr std::size_t kCarryBytes = 2;
 void append_checked(Text& text, const char* from, const char* to) {
   const auto n = static_cast<std::size_t>(to - from);
   if (text.size() + n > static_cast<std::size_t>(kMaxTextBytes)) {
-    fail(Failure::kOutOfStringSpace);
+    reader_detail::fail_too_long();
   }
   text.append(from, n);
 }
@@ -72,6 +73,11 @@ const char* find_stop(const char* from, const char* to) {
 
 template const char* find_stop<false>(const char* from, const char* to);
 template const char* find_stop<true>(const char* from, const char* to);
+
+void fail_too_long() {
+  const Doing why("a line longer than 32767 bytes");
+  fail(Failure::kOutOfStringSpace);
+}
 
 }  // namespace reader_detail
 

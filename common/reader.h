@@ -197,6 +197,9 @@ constexpr char kComma = ',';
 template <bool kField>
 const char* find_stop(const char* from, const char* to);
 
+// Fails with kOutOfStringSpace, saying that a line is too long.
+[[noreturn]] void fail_too_long();
+
 }  // namespace reader_detail
 
 // ended_ leaves next_ at limit_ or at a byte 26, so the first test is
@@ -216,7 +219,7 @@ inline bool ByteReader::at_end() {
 
 inline TextView ByteReader::end_run(const char* run, bool kept) {
   if (!kept) {
-    if (next_ - run > kMaxTextBytes) fail(Failure::kOutOfStringSpace);
+    if (next_ - run > kMaxTextBytes) reader_detail::fail_too_long();
     return TextView(run, static_cast<std::size_t>(next_ - run));
   }
   keep_run(run, kept);

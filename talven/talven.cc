@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "common/console.h"
+#include "common/diagnostic.h"
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/reader.h"
@@ -29,10 +30,14 @@ void run() {
   // lasts until the next read.
 
   // Pass 1: the view table. The mark line is read for every name line, so
-  // an odd number of lines fails here, before orientm.txt is touched.
+  // an odd number of lines fails here, before orientm.txt is touched. The
+  // name line is kept for the diagnostic of a mark line that is missing.
+  Text name;
   while (!orient->at_end()) {
-    table.note_name(orient->read_line_view());
-    (void)orient->read_line_view();  // the mark line
+    name.assign(orient->read_line_view());
+    table.note_name(name);
+    const Doing doing("reading the mark line after the name line", name);
+    (void)orient->read_line_view();
   }
   close_file(1);
 
@@ -50,6 +55,8 @@ void run() {
     // The mark line joined with the digit, written as two pieces of one
     // line; the join fails beyond the longest text.
     if (mark_line.size() >= static_cast<std::size_t>(kMaxTextBytes)) {
+      const Doing why("the mark line", mark_line,
+                      " and its view digit are longer than 32767 bytes");
       fail(Failure::kIllegalFunctionCall);
     }
     marked.write_text(mark_line);
