@@ -76,9 +76,11 @@ class GroupReader {
 // (`reading` tells the diagnostic where, "reading a TEXT entity"); the
 // code-0 pair that ends an entity is examined again, so entities that
 // follow one another are all found. `pair_seen` sees every pair the pass
-// reads, in the order read, whatever the scan makes of it.
+// reads, in the order read, whatever the scan makes of it. True when the
+// pass read the whole drawing: up to the end marker (0/EOF) or the end of
+// the data, not to a value "EOF" under another code.
 template <typename GroupStep, typename EndStep, typename PairSeen>
-void scan_entities(TextView type, std::string_view reading,
+bool scan_entities(TextView type, std::string_view reading,
                    GroupStep group_step, EndStep end_step, PairSeen pair_seen) {
   GroupReader pairs;
   const auto next = [&] {
@@ -103,6 +105,7 @@ void scan_entities(TextView type, std::string_view reading,
       more = next();
     }
   }
+  return pairs.code == 0 || input_reader(kDrawing).at_end();
 }
 
 // A group's value as a number; a failure of the parse names the value,
@@ -189,11 +192,12 @@ struct Fiducials {
 };
 
 // What pass 1 finds: the fiducials, for a run with --layer the layers of
-// the TEXT entities it reads past, and the note on a lone LF in the
-// drawing, if any.
+// the TEXT entities it reads past, whether it read the whole drawing, and
+// the note on a lone LF in it, if any.
 struct Survey {
   Fiducials fiducials;
   TextLayers text_layers;
+  bool whole_drawing = false;
   std::optional<Text> lone_line_feed_note;
 };
 
@@ -203,7 +207,7 @@ Survey survey_drawing(const Answers& answers, bool find_layers) {
   open_input(kDrawing, answers.drawing_name);
   // Slot k holds POINT entity number k; an entity beyond slot 10 is only
   // counted, since the run then ends in the calibration anyway.
-  scan_entities(
+  survey.whole_drawing = scan_entities(
       "POINT", "reading a POINT entity",
       [&](Real code, TextView value, std::int64_t line) {
         const Whole slot = to_whole(widen(found.count));
@@ -274,9 +278,11 @@ void check_fiducial_count(const Answers& answers, const Survey& survey) {
 // layer named: the map would be empty, most often for a misspelt name. The
 // map file is not touched, and the questions after the fiducials are not
 // asked. The diagnostic says so, naming the layers that hold TEXT entities.
+// A pass 1 that a value "EOF" ended early saw only some of the layers, and
+// then the run goes on.
 void check_layers(const Answers& answers, const Survey& survey,
                   const Options& options) {
-  if (options.layers.empty()) return;
+  if (options.layers.empty() || !survey.whole_drawing) return;
   const TextLayers& found = survey.text_layers;
   for (const Text& layer : options.layers) {
     if (found.holds(lower_case(layer))) return;
@@ -472,7 +478,7 @@ void write_map(const Answers& answers, const Calibration& calibration,
   open_output(kMap, answers.map_name);
   ByteWriter& map = output_writer(kMap);
   TextEntities entities(options);
-  scan_entities(
+  (void)scan_entities(
       "TEXT", "reading a TEXT entity",
       [&](Real code, TextView value, std::int64_t line) {
         entities.take_group(code, value, line);

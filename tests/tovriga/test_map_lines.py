@@ -325,6 +325,14 @@ class Layers(Case):
                 self.assertNotIn("mapb.txt", done.files)
 
 
+    def test_no_layer_check_when_pass_1_ends_early(self):
+        # A label EOF outside a POINT ends pass 1 there, so the GRAVES
+        # label after it is not seen until pass 2, which maps it.
+        dxf = drawing(FIDUCIALS, text("EOF", layer="NOTES"), text("B12A"))
+        done = run(dxf, args=["--layer", "GRAVES"])
+        self.assertNormalEnd(done)
+        self.assertEqual(EXAMPLE_LINE, done.files["mapb.txt"])
+
 
 class Diagnostics(Case):
     """The line on standard error that says where a failure stands."""
