@@ -17,8 +17,6 @@ namespace {
 
 constexpr std::size_t kQuotedBytes = 60;
 
-const Doing* g_innermost = nullptr;
-
 struct Diagnostics {
   Text program = "program";
   Text lines;
@@ -32,6 +30,10 @@ void append_decimal(Text& out, std::int64_t value) {
 }
 
 }  // namespace
+
+namespace diagnostic_detail {
+const Doing* innermost = nullptr;
+}  // namespace diagnostic_detail
 
 Text shown(TextView text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -66,23 +68,8 @@ Text quoted_text(TextView text) {
   return out;
 }
 
-Doing::Doing(std::string_view what, std::optional<TextView> subject,
-             std::string_view after, std::int64_t line, TextView file)
-    : what_(what),
-      subject_(subject),
-      after_(after),
-      line_(line),
-      file_(file),
-      outer_(g_innermost) {
-  g_innermost = this;
-}
-
-Doing::~Doing() {
-  g_innermost = outer_;
-}
-
 void Doing::describe_current(Stop& stop) {
-  const Doing* const doing = g_innermost;
+  const Doing* const doing = diagnostic_detail::innermost;
   if (doing == nullptr) return;
   stop.doing = doing->what_;
   if (doing->subject_) {

@@ -43,13 +43,32 @@ namespace common {
 // file a failure concerns when no file is being read or written (the
 // answers come from "standard input"). Nothing is copied: the texts must
 // outlive the Doing, which is made and ended in one scope.
+class Doing;
+
+namespace diagnostic_detail {
+// The innermost Doing alive; null when none is. Defined in diagnostic.cc.
+extern const Doing* innermost;
+}  // namespace diagnostic_detail
+
 class Doing {
  public:
+  // Inline, so that a Doing made for each line or group of a loop costs a
+  // few stores.
   explicit Doing(std::string_view what,
                  std::optional<TextView> subject = std::nullopt,
                  std::string_view after = {}, std::int64_t line = 0,
-                 TextView file = {});
-  ~Doing();
+                 TextView file = {})
+      : what_(what),
+        subject_(subject),
+        after_(after),
+        line_(line),
+        file_(file),
+        outer_(diagnostic_detail::innermost) {
+    diagnostic_detail::innermost = this;
+  }
+  ~Doing() {
+    diagnostic_detail::innermost = outer_;
+  }
   Doing(const Doing&) = delete;
   Doing& operator=(const Doing&) = delete;
 

@@ -93,9 +93,10 @@ class ByteReader {
   // For a source read with CR line ends: the number of the line that holds
   // the first LF kept in a line or a field so far (a lone LF, which ends no
   // line there), 0 when none was; always 0 with Linux line ends. And
-  // whether the first line end taken was CR LF, not CR alone. For the note
-  // that explains why such a file reads as fewer lines than an editor
-  // shows.
+  // whether the source's first line end is CR LF (NULs between them
+  // aside), not CR alone, as far as the bytes read from the source show.
+  // For the note that explains why such a file reads as fewer lines than an
+  // editor shows.
   [[nodiscard]] std::int64_t lone_line_feed_line() const {
     return lone_line_feed_line_;
   }
@@ -154,6 +155,9 @@ class ByteReader {
   // of the source.
   void scan_line_ends(const char* from);
   void end_line_ends_scan();
+  // Goes on over [from, limit_) with the search for the first line end of
+  // a source with CR line ends, and whether an LF follows it.
+  void scan_first_line_end(const char* from);
   // The LF at next_ is the first line end and only NULs follow it in the
   // buffer: reads on to the byte that decides. The caller has kept what it
   // took.
@@ -176,6 +180,15 @@ class ByteReader {
   std::int64_t line_number_ = 1;
   std::int64_t lone_line_feed_line_ = 0;
   bool first_line_end_is_cr_lf_ = false;
+  // The search for the first line end, which follows the line read's rule:
+  // a CR ends a line unless it directly follows an LF (NULs aside).
+  enum class FirstLineEnd : std::uint8_t {
+    kSeeking,         // the last byte other than NUL was no LF
+    kSeekingAfterLf,  // it was an LF, so a CR now stays in the line
+    kAfterCr,         // the first line end is a CR; what follows it?
+    kKnown,           // or there is none, or the line ends are Linux ones
+  };
+  FirstLineEnd first_line_end_ = FirstLineEnd::kSeeking;
 };
 
 // ---- The reads --------------------------------------------------------------
@@ -261,9 +274,7 @@ inline TextView ByteReader::take_end(TextView taken) {
         return take_line_feed_across(taken);
       }
       if (*p != kNul) {
-        const bool cr_lf = *p == kLf;
-        if (line_ends_taken_ == 1) first_line_end_is_cr_lf_ = cr_lf;
-        next_ = cr_lf ? p + 1 : p;
+        next_ = *p == kLf ? p + 1 : p;
         return taken;
       }
     }

@@ -30,14 +30,17 @@ void run() {
   // lasts until the next read.
 
   // Pass 1: the view table. The mark line is read for every name line, so
-  // an odd number of lines fails here, before orientm.txt is touched. The
-  // name line is kept for the diagnostic of a mark line that is missing.
-  Text name;
+  // an odd number of lines fails here, before orientm.txt is touched.
   while (!orient->at_end()) {
-    name.assign(orient->read_line_view());
-    table.note_name(name);
-    const Doing doing("reading the mark line after the name line", name);
-    (void)orient->read_line_view();
+    const TextView name_line = orient->read_line_view();
+    table.note_name(name_line);
+    if (orient->at_end()) {
+      // No mark line follows: the read fails at once, and the diagnostic
+      // names the name line, which at_end left as it was.
+      const Doing doing("reading the mark line after the name line", name_line);
+      (void)orient->read_line_view();
+    }
+    (void)orient->read_line_view();  // the mark line
   }
   close_file(1);
 
