@@ -33,6 +33,13 @@ namespace common {
 // not split) with "..." after the closing quote when it is longer.
 [[nodiscard]] Text quoted_text(TextView text);
 
+class Doing;
+
+namespace diagnostic_detail {
+// The innermost Doing alive; null when none is. Defined in diagnostic.cc.
+extern const Doing* innermost;
+}  // namespace diagnostic_detail
+
 // What the program is doing, for the diagnostic of a failure that comes
 // while it lives: `what`, then `subject` quoted when given (the empty text
 // too, as ""), then `after`, as in: the grave number 99999 of label
@@ -43,13 +50,6 @@ namespace common {
 // file a failure concerns when no file is being read or written (the
 // answers come from "standard input"). Nothing is copied: the texts must
 // outlive the Doing, which is made and ended in one scope.
-class Doing;
-
-namespace diagnostic_detail {
-// The innermost Doing alive; null when none is. Defined in diagnostic.cc.
-extern const Doing* innermost;
-}  // namespace diagnostic_detail
-
 class Doing {
  public:
   // Inline, so that a Doing made for each line or group of a loop costs a
