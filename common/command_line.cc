@@ -229,7 +229,7 @@ int run_main(int argc, const char* const* argv, const ProgramUsage& usage,
   const CommandLine line = read_command_line(argc, argv, usage);
   if (const auto status = answer_command_line(line, usage)) return *status;
   if (configure != nullptr) configure(line);
-  return run_program(report_name, program);
+  return run_program(usage.name, report_name, program);
 }
 
 }  // namespace common

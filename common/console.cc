@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "common/diagnostic.h"
 #include "common/files.h"
 #include "common/terminal.h"
 #include "common/texts.h"
@@ -115,8 +116,10 @@ void wait_for_key(Console& c) {
 }
 
 // The failure report. A break has written "*Break*" already and goes on from
-// the closing of the files.
+// the closing of the files. The diagnostic line is made while the files
+// still tell where the failure stands, and written at the very end.
 void report(Console& c, const Stop& stop, std::string_view report_name) {
+  add_failure_diagnostic(stop);
   if (stop.kind != Failure::kBreak) {
     std::string text(failure_text(stop.kind));
     text += " in module ";
@@ -264,12 +267,10 @@ void end_program(int exit_status) {
   std::exit(exit_status);
 }
 
-int run_program(std::string_view report_name, void (*program)()) {
-  Console& c = g_console;
-  if (c.in_run) finish_run(c);
-  c.classified = false;
-  console();
-  c.in_run = true;
+namespace {
+
+// The run between the terminal's raw mode and its restoring.
+int run_guarded(Console& c, std::string_view report_name, void (*program)()) {
   RunGuard guard{c};
   if (c.input_terminal) terminal::enter_raw_mode(c.input_fd);
   terminal::install_signal_handlers();
@@ -295,6 +296,22 @@ int run_program(std::string_view report_name, void (*program)()) {
     throw;
   }
   return 1;
+}
+
+}  // namespace
+
+int run_program(std::string_view program_name, std::string_view report_name,
+                void (*program)()) {
+  Console& c = g_console;
+  if (c.in_run) finish_run(c);
+  c.classified = false;
+  console();
+  c.in_run = true;
+  begin_diagnostics(program_name);
+  const int status = run_guarded(c, report_name, program);
+  // Below the report and the key wait, with the terminal restored.
+  write_diagnostics();
+  return status;
 }
 
 }  // namespace common

@@ -34,6 +34,10 @@ void print_line(TextView text);
 // and when standard input and output are both terminals "Hit any key to
 // return to system" is shown and one key awaited. The terminal's settings
 // are restored on every way out. `report_name` has exactly 8 bytes.
-int run_program(std::string_view report_name, void (*program)());
+// Last, the run's diagnostic lines (common/diagnostic.h) go to standard
+// error, each beginning "PROGRAM_NAME: ": after a failure the line that
+// says where it stands, and the lines the program added.
+int run_program(std::string_view program_name, std::string_view report_name,
+                void (*program)());
 
 }  // namespace common

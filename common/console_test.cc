@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/diagnostic.h"
 #include "common/files.h"
 #include "common/number_text.h"
 #include "common/numbers.h"
@@ -55,6 +56,7 @@ std::string normal(std::string out) {
 struct Outcome {
   int status;
   std::string out;
+  std::string diagnostics;  // the lines for standard error
 };
 
 constexpr int kClosedInput = 999;  // no such descriptor: reads fail
@@ -72,11 +74,14 @@ Outcome run_redirected(void (*program)(), const std::string& input = "",
   const int out =
       open(out_file.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   terminal::set_console_descriptors(in, out, tty.c_str());
-  const int status = run_program("TEST    ", program);
+  set_diagnostic_descriptor(-1);
+  const int status = run_program("test", "TEST    ", program);
+  set_diagnostic_descriptor(2);
   terminal::reset_console_descriptors();
   if (!input_closed) close(in);
   close(out);
-  return {status, normal(read_file(out_file.path))};
+  return {status, normal(read_file(out_file.path)),
+          std::string(run_diagnostics())};
 }
 
 std::string report(const std::string& text) {
@@ -145,30 +150,34 @@ TEST(RunProgram, EndingsAndTheirStatus) {
     void (*program)();
     int status;
     std::string out;
+    std::string diagnostics;
   } kRows[] = {
-      {"return",               [] { print_text("a"); },        0, "a"                         },
-      {"end_program()",        [] { end_program(); },          0, ""                          },
+      {"return",               [] { print_text("a"); },        0, "a",                          ""                            },
+      {"end_program()",        [] { end_program(); },          0, "",                           ""                            },
       {"end_program(1)",
        [] {
          print_line("Error");
+         add_diagnostic("what went wrong\x1b");
          end_program(1);
-       },                                                      1, "Error\r\n"                 },
+       },                                                      1, "Error\r\n",                  "test: what went wrong\\x1B\n"},
       {"failure after a line",
        [] {
          print_line("x");
          fail(Failure::kOverflow);
-       },                                                      1, "x\r\n" + report("Overflow")},
+       },                                                      1, "x\r\n" + report("Overflow"), "test: Overflow\n"            },
       {"break",
        [] {
-         throw Stop{Failure::kBreak, 1, 2};
-       },                                                      1, ""                          },
+         const Doing doing("the answer to", "Q");
+         fail(Failure::kBreak);
+       },                                                      1, "",                           "test: interrupted\n"         },
       {"out of memory",        [] { throw std::bad_alloc(); }, 1,
-       report("Out of string space")                                                          },
+       report("Out of string space"),                                                           "test: Out of string space\n" },
   };
   for (const auto& r : kRows) {
     const Outcome got = run_redirected(r.program);
     EXPECT_EQ(r.status, got.status) << r.name;
     EXPECT_EQ(r.out, got.out) << r.name;
+    EXPECT_EQ(r.diagnostics, got.diagnostics) << r.name;
   }
 }
 
@@ -176,9 +185,11 @@ TEST(RunProgram, ReportBytes) {
   const TempFile out("report");
   const int fd = open(out.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   terminal::set_console_descriptors(kClosedInput, fd, "");
-  EXPECT_EQ(1, run_program("AB", [] {
+  set_diagnostic_descriptor(-1);
+  EXPECT_EQ(1, run_program("ab", "AB", [] {
               throw Stop{Failure::kDivisionByZero, 0xAB0C, 0x00F1};
             }));
+  set_diagnostic_descriptor(2);
   terminal::reset_console_descriptors();
   close(fd);
   EXPECT_EQ("\r\nDivision by zero in module AB       at address AB0C:00F1\r\n",
@@ -195,41 +206,110 @@ TEST(RunProgram, FilesKeepWhatWasWrittenBeforeAFailure) {
   EXPECT_EQ(1, got.status);
   EXPECT_EQ(report("Illegal function call"), got.out);
   EXPECT_EQ("kept\r\n", read_file(kept.path));
+  // No file is being read: the diagnostic names none.
+  EXPECT_EQ("test: Illegal function call\n", got.diagnostics);
+}
+
+// ---- The diagnostic line ----------------------------------------------------
+
+TEST(RunProgram, DiagnosticNamesTheFileTheLineAndWhatWasDone) {
+  static const TempFile input("in.txt");
+  // CR LF line ends, an LF alone inside line 2.
+  write_file(input.path, "a\r\nb\nc\r\n1E39\r\n");
+  static const TempFile output("out.txt");
+  static const TempFile missing("missing/x.txt");
+  static const std::string in = input.path, out = output.path;
+  const auto reading = [](std::string diagnostic) {
+    return "test: " + in + ":" + diagnostic + "\n";
+  };
+  const std::string note = "test: " + in +
+                           ":2: note: a lone LF; this file's first line ends "
+                           "in CR LF, so a lone LF does not end a line\n";
+  const struct {
+    const char* name;
+    void (*program)();
+    std::string diagnostics;
+  } kRows[] = {
+      {"a failure while a file is read: its line, no lone LF yet",
+       [] {
+         open_input(1, in);
+         (void)read_line(1);
+         fail(Failure::kIllegalFunctionCall);
+       }, reading("1: Illegal function call")                              },
+      {"what the program was doing, shown; the lone LF noted",
+       [] {
+         open_input(1, in);
+         open_output(2, out);
+         (void)read_line(1);
+         (void)read_line(1);
+         const Text value = read_line(1) + "\x1b";
+         const Doing doing("the value", value, " of code 10");
+         (void)store_real(1e39L);
+       }, reading("3: Overflow: the value \"1E39\\x1B\" of code 10") + note},
+      {"the line of an outer Doing, the words of the inner one",
+       [] {
+         open_input(1, in);
+         const Doing label("the label", "B12A", "", 9);
+         const Doing number("the grave number 99999 of label", "C99999",
+                            " is above 32767");
+         fail(Failure::kOverflow);
+       }, reading("9: Overflow: the grave number 99999 of label \"C99999\" is "
+               "above 32767")                                     },
+      {"an opening that fails names its file alone",
+       [] {
+         open_input(1, in);
+         open_input(2, missing.path);
+       }, "test: " + missing.path + ": Path not found\n"                   },
+      {"the file of a Doing when none is read",
+       [] {
+         const Doing doing("the answer to", "Area (a-z)", "", 0,
+                           "standard input");
+         fail(Failure::kInputPastEnd);
+       }, "test: standard input: Input past end of file: the answer to \"Area "
+       "(a-z)\"\n"                                                },
+  };
+  for (const auto& r : kRows) {
+    EXPECT_EQ(r.diagnostics, run_redirected(r.program).diagnostics) << r.name;
+  }
 }
 
 TEST(RunProgram, DiskFullWhileClosing) {
   // At the end of the run it is the failure; after another failure the
   // report of that one stands alone.
+  // The diagnostic names the file written only for the disk that is full.
   const struct {
     void (*program)();
     std::string out;
+    std::string diagnostics;
   } kRows[] = {
       {[] {
          open_output(1, "/dev/full");
          write_line(1, "lost");
-       }, report("Disk full")    },
+       }, report("Disk full"),     "test: /dev/full: Disk full\n"},
       {[] {
          open_output(1, "/dev/full");
          write_line(1, "lost");
          end_program();
-       }, report("Disk full")    },
+       }, report("Disk full"),     "test: /dev/full: Disk full\n"},
       {[] {
          open_output(1, "/dev/full");
          write_line(1, "lost");
          fail(Failure::kTypeMismatch);
-       }, report("Type mismatch")},
+       }, report("Type mismatch"), "test: Type mismatch\n"       },
   };
   for (const auto& r : kRows) {
     const Outcome got = run_redirected(r.program);
     EXPECT_EQ(1, got.status);
     EXPECT_EQ(r.out, got.out);
+    EXPECT_EQ(r.diagnostics, got.diagnostics);
   }
 }
 
 TEST(RunProgram, ForeignExceptionPassesThrough) {
   terminal::set_console_descriptors(kClosedInput, kClosedInput, "");
-  EXPECT_THROW(run_program("TEST    ", [] { throw std::logic_error("x"); }),
-               std::logic_error);
+  EXPECT_THROW(
+      run_program("test", "TEST    ", [] { throw std::logic_error("x"); }),
+      std::logic_error);
   terminal::reset_console_descriptors();
 }
 
@@ -289,7 +369,7 @@ TEST(Ask, UnusedInputIsGivenBack) {
   write_file(in_file.path, "one\r\ntwo\r\n");
   const int in = open(in_file.path.c_str(), O_RDONLY);
   terminal::set_console_descriptors(in, kClosedInput, "");
-  EXPECT_EQ(0, run_program("TEST    ", [] { (void)ask_text("T "); }));
+  EXPECT_EQ(0, run_program("test", "TEST    ", [] { (void)ask_text("T "); }));
   terminal::reset_console_descriptors();
   EXPECT_EQ(5, lseek(in, 0, SEEK_CUR));
   close(in);

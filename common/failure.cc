@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/diagnostic.h"
+
 namespace common {
 namespace {
 
@@ -60,7 +62,9 @@ std::string_view failure_text(Failure kind) {
 }
 
 void fail(Failure kind, const char* file, int line) {
-  throw Stop{kind, segment_of(file), static_cast<std::uint16_t>(line)};
+  Stop stop{kind, segment_of(file), static_cast<std::uint16_t>(line)};
+  Doing::describe_current(stop);
+  throw stop;
 }
 
 }  // namespace common

@@ -1,13 +1,17 @@
 // common/failure.h: the kinds of failure, their texts, and `fail`.
 //
 // A failing operation never returns to the program: it calls `fail`, which
-// throws the library's one failure type. Only two places catch it, both in
-// common/: the conversion of a typed answer (the answer is refused and asked
-// again) and `run_program` (the failure report, every file closed, the
-// terminal restored, exit status 1).
+// throws the library's one failure type. Only common/ catches it: the
+// conversion of a typed answer (the answer is refused and asked again), the
+// number forms that give no value instead of failing (parse_real_if_valid,
+// whole_if_valid: a value a program may do without), and `run_program` (the
+// failure report, every file closed, the terminal restored, the diagnostic
+// line, exit status 1).
 #pragma once
 #include <cstdint>
 #include <string_view>
+
+#include "common/texts.h"
 
 namespace common {
 
@@ -36,11 +40,18 @@ enum class Failure {
 
 // What `fail` throws. `segment` and `offset` form the failure location of
 // the report ("at address SSSS:OOOO"): a fixed number for the source file
-// of the failing statement and its line.
+// of the failing statement and its line. The rest is what the program was
+// doing when it failed (common/diagnostic.h, Doing), for the diagnostic
+// line: its description (empty: none given), the line of the file being
+// read it concerns (0: the line read last) and the file it names when none
+// is being read or written (empty: none).
 struct Stop {
   Failure kind;
   std::uint16_t segment;
   std::uint16_t offset;
+  Text doing = {};
+  std::int64_t doing_line = 0;
+  Text doing_file = {};
 };
 
 // Ends the current operation with `kind`; never returns. The file and line

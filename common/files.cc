@@ -30,6 +30,11 @@ struct OpenFile {
 
 std::array<std::unique_ptr<OpenFile>, kMaxFileNumber + 1> open_files;
 
+// For failure_place: the name of an opening under way (it stays set when
+// the opening fails), and of the first file whose closing failed.
+Text g_opening;
+Text g_failed_closing;
+
 bool valid_number(FileNumber number) {
   return number >= 1 && number <= kMaxFileNumber;
 }
@@ -52,6 +57,7 @@ bool close_number(std::size_t number) {
   // The descriptor is gone whatever close says (EINTR included); for a file
   // being written an error here can mean bytes that never reached it.
   if (::close(file->fd) != 0 && file->writing && errno != EINTR) ok = false;
+  if (!ok && g_failed_closing.empty()) g_failed_closing = file->name;
   return ok;
 }
 
@@ -67,16 +73,6 @@ void check_opening(FileNumber number, TextView name) {
   if (name.find_first_of(TextView("\0*?", 3)) != TextView::npos) {
     fail(Failure::kBadFileName);
   }
-}
-
-// The name as the host takes it: "\" separates folders as "/" does. The
-// NUL that ends it is the only one, as check_opening refused any other.
-std::string host_path(TextView name) {
-  std::string path(name);
-  for (char& byte : path) {
-    if (byte == '\\') byte = '/';
-  }
-  return path;
 }
 
 // ENOENT names no culprit: the file is missing when its folder exists and
@@ -114,6 +110,46 @@ int open_host(const std::string& path, int flags, bool creating) {
 
 }  // namespace
 
+// The NUL that ends the host's name is the only one, as check_opening
+// refused any other.
+Text host_name(TextView name) {
+  Text path(name);
+  for (char& byte : path) {
+    if (byte == '\\') byte = '/';
+  }
+  return path;
+}
+
+FilePlace failure_place(Failure kind) {
+  FilePlace place;
+  if (!g_opening.empty()) {
+    place.name = host_name(g_opening);
+    return place;
+  }
+  if (kind == Failure::kDiskFull) {
+    if (!g_failed_closing.empty()) {
+      place.name = host_name(g_failed_closing);
+      return place;
+    }
+    for (const auto& file : open_files) {
+      if (file != nullptr && file->writing) {
+        place.name = host_name(file->name);
+        return place;
+      }
+    }
+    return place;
+  }
+  for (const auto& file : open_files) {
+    if (file != nullptr && !file->writing) {
+      place.name = host_name(file->name);
+      place.line = file->reader->line_number();
+      place.reader = file->reader.get();
+      return place;
+    }
+  }
+  return place;
+}
+
 Failure failure_for_errno(int error, bool creating) {
   switch (error) {
     case ENOENT:
@@ -146,8 +182,9 @@ Failure failure_for_errno(int error, bool creating) {
 }
 
 void open_input(FileNumber number, TextView name) {
+  g_opening = name;
   check_opening(number, name);
-  const std::string path = host_path(name);
+  const std::string path = host_name(name);
   const int fd = open_host(path, O_RDONLY | O_NOCTTY | O_CLOEXEC, false);
   // A folder opens for reading on this host; it is no file to read.
   struct stat info;
@@ -160,16 +197,18 @@ void open_input(FileNumber number, TextView name) {
   file->name = Text(name);
   file->reader = std::make_unique<ByteReader>(fd);
   open_files[static_cast<std::size_t>(number)] = std::move(file);
+  g_opening.clear();
 }
 
 void open_output(FileNumber number, TextView name) {
+  g_opening = name;
   check_opening(number, name);
   for (const auto& other : open_files) {
     if (other != nullptr && other->name == name) {
       fail(Failure::kFileAlreadyOpen);
     }
   }
-  const std::string path = host_path(name);
+  const std::string path = host_name(name);
   const int fd = open_host(
       path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, true);
   auto file = std::make_unique<OpenFile>();
@@ -178,6 +217,7 @@ void open_output(FileNumber number, TextView name) {
   file->name = Text(name);
   file->writer = std::make_unique<ByteWriter>(fd);
   open_files[static_cast<std::size_t>(number)] = std::move(file);
+  g_opening.clear();
 }
 
 void close_file(FileNumber number) {
@@ -188,6 +228,9 @@ void close_file(FileNumber number) {
 }
 
 void close_all() {
+  // The end of a run, or of its failure report: what failed is told.
+  g_opening.clear();
+  g_failed_closing.clear();
   bool ok = true;
   for (std::size_t number = 1; number < open_files.size(); ++number) {
     if (!close_number(number)) ok = false;

@@ -98,4 +98,21 @@ void write_line(FileNumber number, TextView text);
 // file is opened; `creating` tells an opening for writing.
 [[nodiscard]] Failure failure_for_errno(int error, bool creating);
 
+// `name` as the host opens it: "\" separates folders as "/" does, so
+// data\b.dxf is data/b.dxf.
+[[nodiscard]] Text host_name(TextView name);
+
+// Where among the files a failure of `kind` stands, for the line after the
+// failure report: an opening that failed names its file; kDiskFull names
+// the file whose closing failed, else the first file open for writing; any
+// other failure the first file open for reading, with the line its last
+// read began in (ByteReader::line_number) and its reader. `name` is empty
+// when no file fits. Valid until a file is opened or closed.
+struct FilePlace {
+  Text name;                           // as the host opened it
+  std::int64_t line = 0;               // 0: no line (opening, writing)
+  const ByteReader* reader = nullptr;  // of the file being read
+};
+[[nodiscard]] FilePlace failure_place(Failure kind);
+
 }  // namespace common

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "common/diagnostic.h"
 #include "common/number_parse.h"
 #include "common/numbers.h"
 #include "common/terminal.h"
@@ -287,6 +288,10 @@ class LineEditor {
 // The prompt, "? ", one answer and its line end; the answer is written out
 // after the "? " when standard output is redirected.
 Text take_answer(TextView prompt) {
+  TextView question = prompt;
+  while (!question.empty() && is_blank(question.back()))
+    question.remove_suffix(1);
+  const Doing doing("the answer to", question, {}, 0, "standard input");
   terminal::write_console(prompt);
   terminal::write_console("? ");
   terminal::flush_console();

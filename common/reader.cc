@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/diagnostic.h"
 #include "common/failure.h"
 #include "common/texts.h"
 
@@ -34,7 +35,7 @@ constexpr std::size_t kCarryBytes = 2;
 void append_checked(Text& text, const char* from, const char* to) {
   const auto n = static_cast<std::size_t>(to - from);
   if (text.size() + n > static_cast<std::size_t>(kMaxTextBytes)) {
-    fail(Failure::kOutOfStringSpace);
+    reader_detail::fail_too_long();
   }
   text.append(from, n);
 }
@@ -72,6 +73,11 @@ const char* find_stop(const char* from, const char* to) {
 
 template const char* find_stop<false>(const char* from, const char* to);
 template const char* find_stop<true>(const char* from, const char* to);
+
+void fail_too_long() {
+  const Doing why("a line longer than 32767 bytes");
+  fail(Failure::kOutOfStringSpace);
+}
 
 }  // namespace reader_detail
 
@@ -123,7 +129,11 @@ bool ByteReader::refill() {
   in_second_half_ = !in_second_half_;
   next_ = into - carried;
   limit_ = into + got;
-  if (!decided()) scan_line_ends(into);
+  if (!decided()) {
+    scan_line_ends(into);
+  } else if (first_line_end_ != FirstLineEnd::kKnown) {
+    scan_first_line_end(into);
+  }
   return true;
 }
 
@@ -132,14 +142,49 @@ bool ByteReader::refill() {
 void ByteReader::scan_line_ends(const char* from) {
   for (const char* p = from; p != limit_ && !decided(); ++p) {
     if (line_ends_ == LineEnds::kAfterLf) {
-      if (*p != kNul) {
-        line_ends_ = *p == kCr ? LineEnds::kCrOnly : LineEnds::kAny;
+      if (*p == kCr) {
+        // Only NULs stand between the first LF and this CR, which stays in
+        // the line: the search for the first line end goes on after it.
+        line_ends_ = LineEnds::kCrOnly;
+        first_line_end_ = FirstLineEnd::kSeekingAfterLf;
+        scan_first_line_end(p);
+      } else if (*p != kNul) {
+        line_ends_ = LineEnds::kAny;
+        first_line_end_ = FirstLineEnd::kKnown;
       }
     } else if (*p == kLf) {
       line_ends_ = LineEnds::kAfterLf;
-    } else if (*p == kCr || *p == kEndOfFileMark) {
+    } else if (*p == kCr) {
+      line_ends_ = LineEnds::kCrOnly;
+      scan_first_line_end(p);
+    } else if (*p == kEndOfFileMark) {
       // A byte 26 before any line end: the data holds none.
       line_ends_ = LineEnds::kCrOnly;
+      first_line_end_ = FirstLineEnd::kKnown;
+    }
+  }
+}
+
+// The bytes before `from` held no CR or LF that the search has not seen.
+// NULs count for nothing; a byte 26 ends the data, so no line end follows.
+void ByteReader::scan_first_line_end(const char* from) {
+  for (const char* p = from;
+       p != limit_ && first_line_end_ != FirstLineEnd::kKnown; ++p) {
+    const char byte = *p;
+    if (byte == kNul) continue;
+    if (first_line_end_ == FirstLineEnd::kAfterCr) {
+      first_line_end_is_cr_lf_ = byte == kLf;
+      first_line_end_ = FirstLineEnd::kKnown;
+    } else if (byte == kCr) {
+      first_line_end_ = first_line_end_ == FirstLineEnd::kSeekingAfterLf
+                            ? FirstLineEnd::kSeeking
+                            : FirstLineEnd::kAfterCr;
+    } else if (byte == kLf) {
+      first_line_end_ = FirstLineEnd::kSeekingAfterLf;
+    } else if (byte == kEndOfFileMark) {
+      first_line_end_ = FirstLineEnd::kKnown;
+    } else {
+      first_line_end_ = FirstLineEnd::kSeeking;
     }
   }
 }

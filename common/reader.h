@@ -90,6 +90,20 @@ class ByteReader {
     return line_number_;
   }
 
+  // For a source read with CR line ends: the number of the line that holds
+  // the first LF kept in a line or a field so far (a lone LF, which ends no
+  // line there), 0 when none was; always 0 with Linux line ends. And
+  // whether the source's first line end is CR LF (NULs between them
+  // aside), not CR alone, as far as the bytes read from the source show.
+  // For the note that explains why such a file reads as fewer lines than an
+  // editor shows.
+  [[nodiscard]] std::int64_t lone_line_feed_line() const {
+    return lone_line_feed_line_;
+  }
+  [[nodiscard]] bool first_line_end_is_cr_lf() const {
+    return first_line_end_is_cr_lf_;
+  }
+
  private:
   // How the source's lines end. While the first line end is not known, each
   // new buffer is scanned for it before a byte of it is handed out.
@@ -141,6 +155,9 @@ class ByteReader {
   // of the source.
   void scan_line_ends(const char* from);
   void end_line_ends_scan();
+  // Goes on over [from, limit_) with the search for the first line end of
+  // a source with CR line ends, and whether an LF follows it.
+  void scan_first_line_end(const char* from);
   // The LF at next_ is the first line end and only NULs follow it in the
   // buffer: reads on to the byte that decides. The caller has kept what it
   // took.
@@ -161,6 +178,17 @@ class ByteReader {
 
   std::int64_t line_ends_taken_ = 0;
   std::int64_t line_number_ = 1;
+  std::int64_t lone_line_feed_line_ = 0;
+  bool first_line_end_is_cr_lf_ = false;
+  // The search for the first line end, which follows the line read's rule:
+  // a CR ends a line unless it directly follows an LF (NULs aside).
+  enum class FirstLineEnd : std::uint8_t {
+    kSeeking,         // the last byte other than NUL was no LF
+    kSeekingAfterLf,  // it was an LF, so a CR now stays in the line
+    kAfterCr,         // the first line end is a CR; what follows it?
+    kKnown,           // or there is none, or the line ends are Linux ones
+  };
+  FirstLineEnd first_line_end_ = FirstLineEnd::kSeeking;
 };
 
 // ---- The reads --------------------------------------------------------------
@@ -182,6 +210,9 @@ constexpr char kComma = ',';
 template <bool kField>
 const char* find_stop(const char* from, const char* to);
 
+// Fails with kOutOfStringSpace, saying that a line is too long.
+[[noreturn]] void fail_too_long();
+
 }  // namespace reader_detail
 
 // ended_ leaves next_ at limit_ or at a byte 26, so the first test is
@@ -201,7 +232,7 @@ inline bool ByteReader::at_end() {
 
 inline TextView ByteReader::end_run(const char* run, bool kept) {
   if (!kept) {
-    if (next_ - run > kMaxTextBytes) fail(Failure::kOutOfStringSpace);
+    if (next_ - run > kMaxTextBytes) reader_detail::fail_too_long();
     return TextView(run, static_cast<std::size_t>(next_ - run));
   }
   keep_run(run, kept);
@@ -309,6 +340,8 @@ inline TextView ByteReader::read_bytes() {
         run = next_;
       }
       if (line_ends_ == LineEnds::kAny) break;
+      if (lone_line_feed_line_ == 0)
+        lone_line_feed_line_ = line_ends_taken_ + 1;
       ++next_;
       after_line_feed = true;
     } else if (byte == kNul) {

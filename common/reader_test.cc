@@ -175,6 +175,43 @@ TEST(LineNumber, CountsTheLineEndsTakenBeforeEachRead) {
   }
 }
 
+TEST(LoneLineFeed, TheFirstOneAndTheFirstLineEnd) {
+  // Read to the end in lines, or in fields. A CR directly after an LF
+  // stays in the line, so the line end is the CR after it.
+  const struct {
+    const char* name;
+    TextView bytes;
+    bool fields;
+    std::int64_t lone_line;
+    bool cr_lf;
+  } kRows[] = {
+      {"after CR LF",                    "x\r\na\nb\nc\r\nd\ne", false, 2, true },
+      {"after CR alone",                 "x\ra\nb\r",            false, 2, false},
+      {"CR NUL LF is CR LF",             "x\r\0\ny\nz"sv,        false, 2, true },
+      {"an LF before the first CR",      "ab\n\r\ncd\r\n",       false, 1, true },
+      {"a CR after an LF CR ends it",    "a\n\r\rb\nc",          false, 1, false},
+      {"CRs after LFs stay in the line", "a\n\r\n\rb\r\nc\nd",   false, 1, true },
+      {"byte 26 before any line end",    "a\n\r\x1a\r\n",        false, 1, false},
+      {"none",                           "a\r\nb\r\n",           false, 0, true },
+      {"Linux line ends have none",      "a\nb\r\nc",            false, 0, false},
+      {"in a field",                     "1\r\n2\n3\r\n",        true,  2, true },
+      {"the first line end is a blank",  "1 \r\n2\n0\r\n",       true,  2, true },
+  };
+  for (const auto& r : kRows) {
+    ByteReader reader(r.bytes);
+    Text got;
+    while (!reader.at_end()) {
+      if (r.fields) {
+        reader.read_field(got);
+      } else {
+        reader.read_line(got);
+      }
+    }
+    EXPECT_EQ(r.lone_line, reader.lone_line_feed_line()) << r.name;
+    EXPECT_EQ(r.cr_lf, reader.first_line_end_is_cr_lf()) << r.name;
+  }
+}
+
 // ---- The numeric field read -------------------------------------------------
 
 TEST(ReadField, WhatEachFieldConsumes) {
@@ -261,7 +298,9 @@ std::vector<Text> transcript(Reader& reader, std::string_view pattern) {
       break;
     }
     out.push_back((field ? "F" : "L") + got + " @" +
-                  std::to_string(reader.line_number()));
+                  std::to_string(reader.line_number()) + " lone LF @" +
+                  std::to_string(reader.lone_line_feed_line()) +
+                  (reader.first_line_end_is_cr_lf() ? " CR LF" : ""));
   }
   return out;
 }

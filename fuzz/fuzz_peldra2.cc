@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  fuzz::run_over_file("picdata.txt", fuzz::bytes_of(data, size), "PELDRA2 ",
-                      peldra2::run);
+  fuzz::run_over_file("picdata.txt", fuzz::bytes_of(data, size), "peldra2",
+                      "PELDRA2 ", peldra2::run);
   return 0;
 }

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "common/console.h"
+#include "common/diagnostic.h"
 
 // A wrong result is a finding like a crash: libFuzzer saves the input.
 #define FUZZ_CHECK(condition)                                               \
@@ -91,6 +92,8 @@ inline void enter_scratch_folder() {
   FUZZ_CHECK(null >= 0);
   FUZZ_CHECK(::dup2(null, 1) == 1);
   FUZZ_CHECK(::close(null) == 0);
+  // The diagnostic lines are checked, not written between libFuzzer's own.
+  common::set_diagnostic_descriptor(-1);
 }
 
 // The descriptor the next open would get. A run that leaves a file open
@@ -102,24 +105,50 @@ inline int lowest_free_descriptor() {
   return fd;
 }
 
+// The diagnostic lines of a run: each begins "PROGRAM: ", ends with its LF
+// and holds no other byte 0 to 31 and no byte 127, whatever the input.
+inline void check_diagnostics(std::string_view program_name,
+                              std::string_view lines) {
+  while (!lines.empty()) {
+    const std::size_t end = lines.find('\n');
+    FUZZ_CHECK(end != std::string_view::npos);
+    const std::string_view line = lines.substr(0, end);
+    FUZZ_CHECK(line.size() > program_name.size() + 2 &&
+               line.substr(0, program_name.size()) == program_name &&
+               line.substr(program_name.size(), 2) == ": ");
+    for (const char c : line) {
+      const auto byte = static_cast<unsigned char>(c);
+      FUZZ_CHECK(byte >= 32 && byte != 127);
+    }
+    lines.remove_prefix(end + 1);
+  }
+}
+
 // Runs `program` as its main does, over whatever the current folder and
 // standard input hold. A failure report is a normal outcome; what no input
-// may give is another exit status or a file left open.
-inline void run_whole_program(std::string_view report_name, void (*program)()) {
+// may give is another exit status, a file left open, a run that failed
+// without a diagnostic line or did its job with one, or a diagnostic that
+// is not clean text.
+inline void run_whole_program(std::string_view program_name,
+                              std::string_view report_name, void (*program)()) {
   const int free_descriptor = lowest_free_descriptor();
-  const int status = common::run_program(report_name, program);
+  const int status = common::run_program(program_name, report_name, program);
   FUZZ_CHECK(status == 0 || status == 1);
   FUZZ_CHECK(lowest_free_descriptor() == free_descriptor);
+  const std::string_view diagnostics = common::run_diagnostics();
+  FUZZ_CHECK((status == 0) == diagnostics.empty());
+  check_diagnostics(program_name, diagnostics);
 }
 
 // One whole run of `program` over `bytes` as its input file `name`, in the
 // scratch folder, which the first run enters.
 inline void run_over_file(const char* name, std::string_view bytes,
+                          std::string_view program_name,
                           std::string_view report_name, void (*program)()) {
   static const bool entered = (enter_scratch_folder(), true);
   (void)entered;
   write_file(name, bytes);
-  run_whole_program(report_name, program);
+  run_whole_program(program_name, report_name, program);
 }
 
 }  // namespace fuzz

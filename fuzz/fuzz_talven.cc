@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  fuzz::run_over_file("orient.txt", fuzz::bytes_of(data, size), "TALVEN  ",
-                      talven::run);
+  fuzz::run_over_file("orient.txt", fuzz::bytes_of(data, size), "talven",
+                      "TALVEN  ", talven::run);
   return 0;
 }

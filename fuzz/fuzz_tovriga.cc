@@ -30,6 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   fuzz::write_file("b.dxf", fuzz::bytes_of(data, size));
   FUZZ_CHECK(::dup2(answers, 0) == 0);
   FUZZ_CHECK(::lseek(0, 0, SEEK_SET) == 0);
-  fuzz::run_whole_program("TOVRIGA3", tovriga::run);
+  fuzz::run_whole_program("tovriga", "TOVRIGA3", tovriga::run);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "common/console.h"
+#include "common/diagnostic.h"
 #include "common/files.h"
 #include "common/number_parse.h"
 #include "common/numbers.h"
@@ -58,7 +59,8 @@ void run() {
     // compared and the name written (A to Z only) gives what lowering the
     // whole line would, without a copy of the many lines that are neither
     // name lines nor size lines.
-    TextView view = listing.read_line_view();
+    const TextView read = listing.read_line_view();
+    TextView view = read;
     while (!view.empty() && view.back() == ' ') {
       view.remove_suffix(1);
     }
@@ -74,6 +76,7 @@ void run() {
     if (view.size() >= 13 && lowers_to(view.substr(0, 13), "jpeg image is")) {
       // The number parse takes letters whatever their case, so the numbers
       // are parsed from the line as read.
+      const Doing doing("the size line", read);
       width = parse_real(from_position(view, 14));
       height_position = height_position_for(width);
       height = parse_real(

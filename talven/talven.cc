@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "common/console.h"
+#include "common/diagnostic.h"
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/reader.h"
@@ -31,7 +32,14 @@ void run() {
   // Pass 1: the view table. The mark line is read for every name line, so
   // an odd number of lines fails here, before orientm.txt is touched.
   while (!orient->at_end()) {
-    table.note_name(orient->read_line_view());
+    const TextView name_line = orient->read_line_view();
+    table.note_name(name_line);
+    if (orient->at_end()) {
+      // No mark line follows: the read fails at once, and the diagnostic
+      // names the name line, which at_end left as it was.
+      const Doing doing("reading the mark line after the name line", name_line);
+      (void)orient->read_line_view();
+    }
     (void)orient->read_line_view();  // the mark line
   }
   close_file(1);
@@ -50,6 +58,8 @@ void run() {
     // The mark line joined with the digit, written as two pieces of one
     // line; the join fails beyond the longest text.
     if (mark_line.size() >= static_cast<std::size_t>(kMaxTextBytes)) {
+      const Doing why("the mark line", mark_line,
+                      " and its view digit are longer than 32767 bytes");
       fail(Failure::kIllegalFunctionCall);
     }
     marked.write_text(mark_line);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 
+#include "common/diagnostic.h"
 #include "common/failure.h"
 #include "common/texts.h"
 
@@ -40,7 +41,10 @@ std::uint8_t tag_of(std::size_t hash) {
 
 void ViewTable::note_name(TextView name) {
   const std::size_t length = name.size();
-  if (length < 5) fail(Failure::kIllegalFunctionCall);
+  if (length < 5) {
+    const Doing why("the name line", name, " is shorter than 5 bytes");
+    fail(Failure::kIllegalFunctionCall);
+  }
   const char letter = name[length - 5];
   // Exactly the bytes "m" to "u": the base name is needed only then.
   if (letter < 'm' || letter > 'u') return;

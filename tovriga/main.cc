@@ -7,6 +7,7 @@
 
 #include "common/command_line.h"
 #include "common/console.h"
+#include "common/diagnostic.h"
 #include "common/writer.h"
 #include "tovriga/tovriga.h"
 #include "web/image.h"
@@ -48,10 +49,8 @@ constexpr common::ProgramUsage kUsage = {
     "on standard error), 2 bad arguments. Manual: man tovriga\n",
     kOptions};
 
-// What the command line asked for, for the run that run_program calls, and
-// what the run leaves to say on standard error.
+// What the command line asked for, for the run that run_program calls.
 tovriga::Options options;
-common::Text diagnostic;
 
 // The size of the image at `path`, from its header; nothing, with a line on
 // standard error naming the image and why, when it cannot be read.
@@ -68,7 +67,8 @@ std::optional<tovriga::Options::ImageSize> read_image_size(
   }
   if (!info) {
     (void)common::write_all(
-        2, "tovriga: " + path + ": " + web::describe(error) + "\n");
+        2,
+        "tovriga: " + common::shown(path + ": " + web::describe(error)) + "\n");
     return std::nullopt;
   }
   return tovriga::Options::ImageSize{std::to_string(info->width),
@@ -90,9 +90,6 @@ int main(int argc, char** argv) {
     options.image_size = read_image_size(line.values("image").back());
     if (!options.image_size) return 1;
   }
-  const int status = common::run_program(
-      "TOVRIGA3", [] { tovriga::run_with_options(options, diagnostic); });
-  // After the run, when the terminal has its settings back.
-  if (!diagnostic.empty()) (void)common::write_all(2, diagnostic + "\n");
-  return status;
+  return common::run_program("tovriga", "TOVRIGA3",
+                             [] { tovriga::run_with_options(options); });
 }

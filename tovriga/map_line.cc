@@ -1,7 +1,11 @@
 #include "tovriga/map_line.h"
 
+#include <charconv>
 #include <cstddef>
+#include <optional>
+#include <string>
 
+#include "common/diagnostic.h"
 #include "common/html.h"
 #include "common/number_parse.h"
 #include "common/number_text.h"
@@ -101,6 +105,17 @@ Text percent_encoded(TextView link) {
   return out;
 }
 
+// Fails with kOverflow for the grave number `value` of `label`, which is
+// beyond a whole number, saying so.
+[[noreturn]] void fail_beyond_whole(TextView label, double value) {
+  char digits[32];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  const Text what = "the grave number " + Text(digits, end) + " of label";
+  const Doing why(what, label,
+                  value > 0 ? " is above 32767" : " is below -32768");
+  fail(Failure::kOverflow);
+}
+
 }  // namespace
 
 Rectangle rectangle_of(const TextGroups& text, const Calibration& calibration) {
@@ -173,9 +188,11 @@ std::optional<GraveNumber> find_grave_number(TextView label) {
     while (start < label.size() && is_skipped_before_number(label[start]))
       ++start;
     if (start == label.size()) break;
-    const Whole number =
-        to_whole(static_cast<Extended>(parse_number(label.substr(k))));
-    if (number > 0) return GraveNumber{number, static_cast<Whole>(k + 1)};
+    const double value = parse_number(label.substr(k));
+    const std::optional<Whole> number =
+        whole_if_valid(static_cast<Extended>(value));
+    if (!number) fail_beyond_whole(label, value);
+    if (*number > 0) return GraveNumber{*number, static_cast<Whole>(k + 1)};
     k = start + 1;
   }
   return std::nullopt;
@@ -194,8 +211,15 @@ std::optional<Text> map_line(TextView label, const Rectangle& rectangle,
   // (whole_number_text without its sign place), at most eight zeros in
   // front; a negative count fails there.
   const Text number = whole_number_text(grave->number);
+  Text to_digits;
+  std::optional<Doing> negative;
+  if (digits < 0) {
+    to_digits = " to " + std::to_string(digits) + " digits";
+    negative.emplace("padding the grave number of label", label, to_digits);
+  }
   const Text padded =
       right_part(join("00000000", TextView(number).substr(1)), digits);
+  negative.reset();
   // The area and the part before the number, lower-cased; the padded
   // number; the suffix. Built in place, without a new text for each join.
   Text identifier = lower_case(area);

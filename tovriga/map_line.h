@@ -68,7 +68,8 @@ struct Rectangle {
 // The grave number of a label and its position (from 1): the first position
 // from which the rest of the label parses to a whole number above 0.
 // nullopt when there is none. A parse or conversion failure at a position
-// reached first (kOverflow for 100701, kTypeMismatch for a "%") ends the run.
+// reached first (kOverflow for 100701, kTypeMismatch for a "%") ends the run;
+// for kOverflow the diagnostic line names the number and the label.
 struct GraveNumber {
   common::Whole number = 0;
   common::Whole position = 0;

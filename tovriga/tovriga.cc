@@ -1,11 +1,15 @@
 #include "tovriga/tovriga.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/console.h"
+#include "common/diagnostic.h"
 #include "common/files.h"
 #include "common/number_parse.h"
 #include "common/numbers.h"
@@ -24,11 +28,15 @@ namespace {
 constexpr FileNumber kDrawing = 1;
 constexpr FileNumber kMap = 2;
 
+constexpr std::string_view kOfPoint = " of a POINT entity";
+constexpr std::string_view kOfText = " of a TEXT entity";
+
 // The names of the two files, from the answers to the first two questions.
 struct Answers {
-  Text drawing_name;  // <path><area>.dxf
-  Text map_name;      // <path>map<area>.txt
-  Text area;          // lower-cased
+  Text drawing_name;       // <path><area>.dxf
+  Text map_name;           // <path>map<area>.txt
+  Text area;               // lower-cased
+  Text drawing_host_name;  // the drawing's name as the host opens it
 };
 
 // The group pairs of the open drawing, one at a time: the code line as a
@@ -48,6 +56,11 @@ class GroupReader {
     return !(drawing_.at_end() || value == "EOF");
   }
 
+  // The line of the value read last.
+  [[nodiscard]] std::int64_t line() const {
+    return drawing_.line_number();
+  }
+
   Real code = 0;
   TextView value;
 
@@ -56,15 +69,19 @@ class GroupReader {
 };
 
 // One pass over the open drawing: every entity whose code-0 value is
-// exactly `type` hands its pairs to `group_step` and then calls `end_step`.
+// exactly `type` hands its pairs to `group_step` (code, value and the
+// value's line) and then calls `end_step` with the line of its type name.
 // The inner loop tests the code alone, never the more flag, so a file that
-// ends inside an entity reads on and fails with "Input past end of file";
-// the code-0 pair that ends an entity is examined again, so entities that
+// ends inside an entity reads on and fails with "Input past end of file"
+// (`reading` tells the diagnostic where, "reading a TEXT entity"); the
+// code-0 pair that ends an entity is examined again, so entities that
 // follow one another are all found. `pair_seen` sees every pair the pass
-// reads, in the order read, whatever the scan makes of it.
+// reads, in the order read, whatever the scan makes of it. True when the
+// pass read the whole drawing: up to the end marker (0/EOF) or the end of
+// the data, not to a value "EOF" under another code.
 template <typename GroupStep, typename EndStep, typename PairSeen>
-void scan_entities(TextView type, GroupStep group_step, EndStep end_step,
-                   PairSeen pair_seen) {
+bool scan_entities(TextView type, std::string_view reading,
+                   GroupStep group_step, EndStep end_step, PairSeen pair_seen) {
   GroupReader pairs;
   const auto next = [&] {
     const bool more = pairs.read();
@@ -74,16 +91,29 @@ void scan_entities(TextView type, GroupStep group_step, EndStep end_step,
   bool more = next();
   while (more) {
     if (pairs.code == 0 && pairs.value == type) {
-      more = next();
-      while (pairs.code != 0) {
-        group_step(pairs.code, pairs.value);
+      const std::int64_t start = pairs.line();
+      {
+        const Doing doing(reading);
         more = next();
+        while (pairs.code != 0) {
+          group_step(pairs.code, pairs.value, pairs.line());
+          more = next();
+        }
       }
-      end_step();
+      end_step(start);
     } else {
       more = next();
     }
   }
+  return pairs.code == 0 || input_reader(kDrawing).at_end();
+}
+
+// A group's value as a number; a failure of the parse names the value,
+// `the code 10 value "1E39" of a POINT entity`, and its line.
+Real parse_group(std::string_view code, TextView value, std::string_view entity,
+                 std::int64_t line) {
+  const Doing doing(code, value, entity, line);
+  return parse_real(value);
 }
 
 // The layers (code 8) that the drawing's TEXT entities stand on, from the
@@ -148,22 +178,27 @@ Answers ask_answers() {
   answers.area = lower_case(ask_text("Area (a-z) "));
   answers.drawing_name = join(join(data_path, answers.area), ".dxf");
   answers.map_name = join(join(join(data_path, "map"), answers.area), ".txt");
+  answers.drawing_host_name = host_name(answers.drawing_name);
   return answers;
 }
 
-// The POINT entities of pass 1: their count, and the coordinates of the
-// first eleven.
+// The POINT entities of pass 1: their count, and the coordinates and the
+// line (of the type name POINT) of the first eleven.
 struct Fiducials {
   Real count = 0;
   Real x[11] = {};
   Real y[11] = {};
+  std::int64_t line[11] = {};
 };
 
-// What pass 1 finds: the fiducials, and for a run with --layer the layers
-// of the TEXT entities it reads past.
+// What pass 1 finds: the fiducials, for a run with --layer the layers of
+// the TEXT entities it reads past, whether it read the whole drawing, and
+// the note on a lone LF in it, if any.
 struct Survey {
   Fiducials fiducials;
   TextLayers text_layers;
+  bool whole_drawing = false;
+  std::optional<Text> lone_line_feed_note;
 };
 
 Survey survey_drawing(const Answers& answers, bool find_layers) {
@@ -172,75 +207,87 @@ Survey survey_drawing(const Answers& answers, bool find_layers) {
   open_input(kDrawing, answers.drawing_name);
   // Slot k holds POINT entity number k; an entity beyond slot 10 is only
   // counted, since the run then ends in the calibration anyway.
-  scan_entities(
-      "POINT",
-      [&](Real code, TextView value) {
+  survey.whole_drawing = scan_entities(
+      "POINT", "reading a POINT entity",
+      [&](Real code, TextView value, std::int64_t line) {
         const Whole slot = to_whole(widen(found.count));
         if (slot > 10) return;
         if (code == 10) {
-          found.x[slot] = parse_real(value);
+          found.x[slot] =
+              parse_group("the code 10 value", value, kOfPoint, line);
         } else if (code == 20) {
-          found.y[slot] = parse_real(value);
+          found.y[slot] =
+              parse_group("the code 20 value", value, kOfPoint, line);
         }
       },
-      [&] { found.count = store_real(add(widen(found.count), 1)); },
+      [&](std::int64_t line) {
+        if (found.count <= 10) {
+          found.line[static_cast<std::size_t>(found.count)] = line;
+        }
+        found.count = store_real(add(widen(found.count), 1));
+      },
       [&](Real code, TextView value) {
         if (find_layers) survey.text_layers.take_pair(code, value);
       });
   survey.text_layers.end_entity();
+  survey.lone_line_feed_note =
+      lone_line_feed_note(answers.drawing_host_name, input_reader(kDrawing));
   close_all();
   return survey;
 }
 
-// Ends the run when there are not exactly two fiducials.
-void check_fiducial_count(const Fiducials& fiducials) {
-  if (fiducials.count < 2) {
-    print_line("Error, less than 2 fiducal points");
-    close_all();
-    end_program(1);
+// "12, 30 and 48": the first `count` of `lines`, at most three.
+Text line_list(const std::int64_t* lines, std::size_t count) {
+  Text list;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) list += i + 1 < count ? ", " : " and ";
+    list += std::to_string(lines[i]);
   }
-  if (fiducials.count > 2) {
-    print_line("Error, more than 2 fiducal points");
-    close_all();
-    end_program(1);
-  }
+  return list;
 }
 
-// A text for a line on standard error: the bytes 0 to 31 and 127 as \xNN,
-// so that no byte of a drawing or an answer reaches the terminal raw.
-Text shown(TextView text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  Text out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127) {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    } else {
-      out += c;
-    }
+// Ends the run when there are not exactly two fiducials. The diagnostic
+// says how many POINT entities there are and on which lines: "1 POINT
+// entity (line 88)", "12 POINT entities (the first three on lines 12, 30
+// and 48)".
+void check_fiducial_count(const Answers& answers, const Survey& survey) {
+  const Fiducials& fiducials = survey.fiducials;
+  if (fiducials.count == 2) return;
+  print_line(fiducials.count < 2 ? "Error, less than 2 fiducal points"
+                                 : "Error, more than 2 fiducal points");
+  close_all();
+  const auto count = static_cast<std::size_t>(fiducials.count);
+  Text found;
+  if (count == 0) {
+    found = "no POINT entity";
+  } else if (count == 1) {
+    found = "1 POINT entity (line " + line_list(fiducials.line, 1) + ")";
+  } else {
+    found = std::to_string(count) + " POINT entities (" +
+            (count > 3 ? "the first three on lines " : "lines ") +
+            line_list(fiducials.line, std::min<std::size_t>(count, 3)) + ")";
   }
-  return out;
+  add_diagnostic(answers.drawing_host_name + ": " + found +
+                 "; the map needs exactly 2, on opposite corners of the "
+                 "image");
+  if (survey.lone_line_feed_note) add_diagnostic(*survey.lone_line_feed_note);
+  end_program(1);
 }
 
 // With --layer, ends the run when no TEXT entity of the drawing stands on a
 // layer named: the map would be empty, most often for a misspelt name. The
 // map file is not touched, and the questions after the fiducials are not
-// asked. `diagnostic` gets the line that says so, naming the layers that
-// hold TEXT entities.
-void check_layers(const Answers& answers, const TextLayers& found,
-                  const Options& options, Text& diagnostic) {
-  if (options.layers.empty()) return;
+// asked. The diagnostic says so, naming the layers that hold TEXT entities.
+// A pass 1 that a value "EOF" ended early saw only some of the layers, and
+// then the run goes on.
+void check_layers(const Answers& answers, const Survey& survey,
+                  const Options& options) {
+  if (options.layers.empty() || !survey.whole_drawing) return;
+  const TextLayers& found = survey.text_layers;
   for (const Text& layer : options.layers) {
     if (found.holds(lower_case(layer))) return;
   }
-  // The name as the host opened it: "\" separates folders as "/" does.
-  Text name = answers.drawing_name;
-  for (char& byte : name) {
-    if (byte == '\\') byte = '/';
-  }
-  Text line = "tovriga: " + name + ": no TEXT entity on layer ";
+  Text line = answers.drawing_host_name + ": no TEXT entity on layer ";
   for (std::size_t i = 0; i < options.layers.size(); ++i) {
     if (i > 0) line += i + 1 < options.layers.size() ? ", " : " or ";
     line += '"' + options.layers[i] + '"';
@@ -248,13 +295,17 @@ void check_layers(const Answers& answers, const TextLayers& found,
   const Text listed = found.listed();
   line += listed.empty() ? "; the drawing holds no TEXT entity"
                          : "; TEXT entities are on: " + listed;
-  diagnostic = shown(line);
+  add_diagnostic(line);
   close_all();
   end_program(1);
 }
 
 // Asks the remaining questions and fixes the scale.
-Calibration calibrate(Fiducials fiducials, const Options& options) {
+Calibration calibrate(const Answers& answers, Fiducials fiducials,
+                      const Options& options) {
+  // For a failure of a division: which one, and the lines of the two
+  // POINT entities in the order of the file.
+  const Text lines = " (lines " + line_list(fiducials.line, 2) + ")";
   // Each axis is ordered on its own, so either diagonal will do.
   if (fiducials.x[0] > fiducials.x[1])
     std::swap(fiducials.x[0], fiducials.x[1]);
@@ -280,13 +331,23 @@ Calibration calibrate(Fiducials fiducials, const Options& options) {
   // Equal fiducial x (or y) divides by zero here, after all the questions;
   // 0 / 0 fails with "Overflow" instead.
   calibration.origin_x = fiducials.x[0];
-  calibration.scale_x =
-      store_real(divide(widen(image_width), subtract(widen(fiducials.x[1]),
-                                                     widen(fiducials.x[0]))));
+  {
+    const Doing doing(
+        "the x scale, the image width over the x distance of the fiducials", {},
+        lines, 0, answers.drawing_host_name);
+    calibration.scale_x =
+        store_real(divide(widen(image_width), subtract(widen(fiducials.x[1]),
+                                                       widen(fiducials.x[0]))));
+  }
   calibration.origin_y = fiducials.y[0];
-  calibration.scale_y = store_real(
-      divide(widen(calibration.image_height),
-             subtract(widen(fiducials.y[1]), widen(fiducials.y[0]))));
+  {
+    const Doing doing(
+        "the y scale, the image height over the y distance of the fiducials",
+        {}, lines, 0, answers.drawing_host_name);
+    calibration.scale_y = store_real(
+        divide(widen(calibration.image_height),
+               subtract(widen(fiducials.y[1]), widen(fiducials.y[0]))));
+  }
   return calibration;
 }
 
@@ -301,9 +362,10 @@ class TextEntities {
     }
   }
 
-  void take_group(Real code, TextView value) {
+  void take_group(Real code, TextView value, std::int64_t line) {
+    if (code == 1) own_label_line_ = line;
     if (layers_.empty()) {
-      apply(code, value);
+      apply(code, value, line);
     } else if (code == 8) {
       layer_ = lower_case(value);
     } else if (code == 1 || code == 10 || code == 11 || code == 20 ||
@@ -311,20 +373,22 @@ class TextEntities {
                code == 73) {
       // Kept until the layer is known: an entity on another layer is
       // passed over whole, its values neither parsed nor carried over.
-      held_.emplace_back(code, Text(value));
+      held_.push_back({code, Text(value), line});
     }
   }
 
   // At the entity's end: true when it counts, with its groups in `groups`.
   bool end_entity() {
     bool counts = layers_.empty();
+    if (own_label_line_ > 0) {
+      if (counts || holds_layer()) label_line = own_label_line_;
+      own_label_line_ = 0;
+    }
     if (!counts) {
-      for (const Text& layer : layers_) {
-        if (layer == layer_) counts = true;
-      }
+      counts = holds_layer();
       if (counts) {
-        for (const auto& [code, value] : held_) {
-          apply(code, value);
+        for (const Held& group : held_) {
+          apply(group.code, group.value, group.line);
         }
       }
       held_.clear();
@@ -343,23 +407,33 @@ class TextEntities {
   }
 
   TextGroups groups;
+  // The line of the label in `groups`, for the diagnostic of a failure.
+  std::int64_t label_line = 0;
 
  private:
+  bool holds_layer() const {
+    for (const Text& layer : layers_) {
+      if (layer == layer_) return true;
+    }
+    return false;
+  }
+
   // A bad value of codes 1, 10, 11, 20 and 40 ends the run as the parse
   // fails. Codes 21, 41, 72 and 73 serve the rectangle alone: a value that
   // is no valid number is passed over as if the group were missing.
-  void apply(Real code, TextView value) {
+  void apply(Real code, TextView value, std::int64_t line) {
     if (code == 1) {
       groups.label = value;
     } else if (code == 10) {
-      groups.first_x = parse_real(value);
+      groups.first_x = parse_group("the code 10 value", value, kOfText, line);
     } else if (code == 11) {
-      groups.second_x = parse_real(value);
+      groups.second_x = parse_group("the code 11 value", value, kOfText, line);
       groups.own_second_x = true;
     } else if (code == 20) {
-      groups.first_y = parse_real(value);
+      groups.first_y = parse_group("the code 20 value", value, kOfText, line);
     } else if (code == 40) {
-      groups.text_height = parse_real(value);
+      groups.text_height =
+          parse_group("the code 40 value", value, kOfText, line);
     } else if (code == 21) {
       if (const auto y = parse_real_if_valid(value)) groups.second_y = y;
     } else if (code == 41) {
@@ -387,7 +461,14 @@ class TextEntities {
 
   std::vector<Text> layers_;  // lower-cased
   Text layer_;                // of the entity being collected, lower-cased
-  std::vector<std::pair<Real, Text>> held_;
+  // A group kept until the layer is known, with the line of its value.
+  struct Held {
+    Real code;
+    Text value;
+    std::int64_t line;
+  };
+  std::vector<Held> held_;
+  std::int64_t own_label_line_ = 0;  // of its code 1, 0 for none
 };
 
 // Pass 2: one map line per TEXT entity whose label holds a grave number.
@@ -397,11 +478,15 @@ void write_map(const Answers& answers, const Calibration& calibration,
   open_output(kMap, answers.map_name);
   ByteWriter& map = output_writer(kMap);
   TextEntities entities(options);
-  scan_entities(
-      "TEXT",
-      [&](Real code, TextView value) { entities.take_group(code, value); },
-      [&] {
+  (void)scan_entities(
+      "TEXT", "reading a TEXT entity",
+      [&](Real code, TextView value, std::int64_t line) {
+        entities.take_group(code, value, line);
+      },
+      [&](std::int64_t) {
         if (!entities.end_entity()) return;
+        const Doing doing("making the map line of label", entities.groups.label,
+                          {}, entities.label_line);
         // The rectangle first, for every entity, then the label.
         const Rectangle rectangle = rectangle_of(entities.groups, calibration);
         const std::optional<Text> line = map_line(
@@ -415,19 +500,18 @@ void write_map(const Answers& answers, const Calibration& calibration,
 
 }  // namespace
 
-void run_with_options(const Options& options, Text& diagnostic) {
+void run_with_options(const Options& options) {
   const Answers answers = ask_answers();
   const Survey survey = survey_drawing(answers, !options.layers.empty());
-  check_fiducial_count(survey.fiducials);
-  check_layers(answers, survey.text_layers, options, diagnostic);
-  const Calibration calibration = calibrate(survey.fiducials, options);
+  check_fiducial_count(answers, survey);
+  check_layers(answers, survey, options);
+  const Calibration calibration = calibrate(answers, survey.fiducials, options);
   write_map(answers, calibration, options);
   end_program();
 }
 
 void run() {
-  Text diagnostic;
-  run_with_options(Options{}, diagnostic);
+  run_with_options(Options{});
 }
 
 }  // namespace tovriga

@@ -27,10 +27,9 @@ struct Options {
 void run();
 
 // The same with `options`. A run that --layer ends before the map (no TEXT
-// entity on a layer named) leaves in `diagnostic` the line, without its
-// line end, for standard error once the terminal is restored:
-// `tovriga: b.dxf: no TEXT entity on layer "GRAVE"; TEXT entities are on:
-// GRAVES, NOTES`.
-void run_with_options(const Options& options, common::Text& diagnostic);
+// entity on a layer named, in a drawing that pass 1 read to its end) says
+// so in its diagnostic line (common/diagnostic.h): `tovriga: b.dxf: no TEXT
+// entity on layer "GRAVE"; TEXT entities are on: GRAVES, NOTES`.
+void run_with_options(const Options& options);
 
 }  // namespace tovriga

@@ -12,6 +12,7 @@ import contextlib
 import grp
 import os
 import pwd
+import re
 import resource
 import shutil
 import stat
@@ -262,14 +263,22 @@ def unprivileged_prefix(user):
 class FaultCase(unittest.TestCase):
     """Checks shared by the fault cases."""
 
-    def assertReport(self, program, outcome, text):
+    def assertReport(self, program, outcome, text, place=None):
         """A failure report for `text`, exactly once, at the end of the
         console output, and exit status 1. For talven and peldra2 the
-        console holds nothing but the banner and the report."""
+        console holds nothing but the banner and the report. On standard
+        error the diagnostic line: the program, the file (`place`, bytes,
+        when given: the name and the line, if any, before ": "), the failure
+        text and what was done, perhaps a note after it."""
         expected = report(program, text)
         detail = (f"stdout: {outcome.stdout!r}\n"
                   f"stderr: {outcome.stderr.decode(errors='replace')}")
         self.assertEqual(1, outcome.status, detail)
+        where = re.escape(place) + b": " if place is not None else b"(.+: )?"
+        self.assertRegex(
+            outcome.stderr,
+            b"^" + program.encode() + b": " + where + re.escape(text) +
+            rb"(: [^\n]+)?\n([^\n]+: note: [^\n]+\n)?$")
         if program in BANNERS:
             self.assertEqual(BANNERS[program] + expected, outcome.stdout,
                              detail)

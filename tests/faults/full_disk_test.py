@@ -39,7 +39,8 @@ class DiskFull(FaultCase):
                 s.link(target, "/dev/full")
                 before = s.files()
                 outcome = s.run(program, stdin)
-                self.assertReport(program, outcome, b"Disk full")
+                self.assertReport(program, outcome, b"Disk full",
+                                  target.encode())
                 self.assertFiles(before, s.files())
 
 

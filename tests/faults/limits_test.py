@@ -12,32 +12,33 @@ LONG = b"x" * 40000
 
 class LongLines(FaultCase):
     # (what, program, input name, bytes, standard input, the output file
-    # after the run: None for none, else its bytes)
+    # after the run: None for none, else its bytes; the long line's number)
     CASES = [
         ("talven name line", "talven", "orient.txt",
-         lines(b"abc.jpg", b"%", LONG + b".jpg", b"%"), b"", None),
+         lines(b"abc.jpg", b"%", LONG + b".jpg", b"%"), b"", None, 3),
         ("talven mark line", "talven", "orient.txt",
-         lines(b"abc.jpg", LONG), b"", None),
+         lines(b"abc.jpg", LONG), b"", None, 2),
         ("peldra2, after a name line was written", "peldra2", "picdata.txt",
          lines(b"12345abc.jpg", LONG, b"12345def.jpg"), b"",
-         lines(b"abc.jpg")),
+         lines(b"abc.jpg"), 2),
         ("tovriga value line", "tovriga", "b.dxf",
          group_pairs((0, b"SECTION"), (2, b"ENTITIES"), (0, b"TEXT"),
                      (1, LONG)),
-         ANSWERS, None),
+         ANSWERS, None, 8),
         ("tovriga code line", "tovriga", "b.dxf",
          group_pairs((0, b"SECTION")) + b"1" * 40000 + b"\r\nx\r\n", ANSWERS,
-         None),
+         None, 3),
     ]
     OUTPUTS = {"talven": "orientm.txt", "peldra2": "orient.txt",
                "tovriga": "mapb.txt"}
 
     def test_out_of_string_space(self):
-        for what, program, source, data, stdin, written in self.CASES:
+        for what, program, source, data, stdin, written, line in self.CASES:
             with self.subTest(what), scratch() as s:
                 s.put(source, data)
                 outcome = s.run(program, stdin)
-                self.assertReport(program, outcome, b"Out of string space")
+                self.assertReport(program, outcome, b"Out of string space",
+                                  b"%s:%d" % (source.encode(), line))
                 after = s.files()
                 self.assertEqual(data, after.pop(source)[1])
                 output = self.OUTPUTS[program]

@@ -17,33 +17,35 @@ PICDATA = lines(b"12345abc.jpg", b"jpeg image is 640 x 480")
 
 
 class Folders(FaultCase):
-    # (what, program, files, folders, standard input, failure text)
+    # (what, program, files, folders, standard input, failure text, the
+    # file the diagnostic names)
     CASES = [
         ("talven input is a folder", "talven", {}, ["orient.txt"], b"",
-         b"Path/File access error"),
+         b"Path/File access error", b"orient.txt"),
         ("talven output is a folder", "talven", {"orient.txt": ORIENT},
-         ["orientm.txt"], b"", b"Path/File access error"),
+         ["orientm.txt"], b"", b"Path/File access error", b"orientm.txt"),
         ("peldra2 input is a folder", "peldra2", {}, ["picdata.txt"], b"",
-         b"Path/File access error"),
+         b"Path/File access error", b"picdata.txt"),
         ("peldra2 output is a folder", "peldra2", {"picdata.txt": PICDATA},
-         ["orient.txt"], b"", b"Path/File access error"),
+         ["orient.txt"], b"", b"Path/File access error", b"orient.txt"),
         ("tovriga drawing is a folder", "tovriga", {}, ["b.dxf"], answers(),
-         b"Path/File access error"),
+         b"Path/File access error", b"b.dxf"),
         ("tovriga map is a folder", "tovriga", {"b.dxf": drawing()},
-         ["mapb.txt"], answers(), b"Path/File access error"),
+         ["mapb.txt"], answers(), b"Path/File access error", b"mapb.txt"),
         ("tovriga path folder missing", "tovriga", {"b.dxf": drawing()}, [],
-         answers(b"data"), b"Path not found"),
+         answers(b"data"), b"Path not found", b"data/b.dxf"),
         ("tovriga path folder missing, backslash", "tovriga", {}, ["data"],
-         answers(b"data\\deeper\\"), b"Path not found"),
+         answers(b"data\\deeper\\"), b"Path not found",
+         b"data/deeper/b.dxf"),
         ("tovriga path folder is a file", "tovriga",
          {"data": drawing(), "b.dxf": drawing()}, [], answers(b"data"),
-         b"Path not found"),
+         b"Path not found", b"data/b.dxf"),
         ("tovriga drawing missing", "tovriga", {}, ["data"], answers(b"data"),
-         b"File not found"),
+         b"File not found", b"data/b.dxf"),
     ]
 
     def test_cannot_open(self):
-        for what, program, files, folders, stdin, text in self.CASES:
+        for what, program, files, folders, stdin, text, place in self.CASES:
             with self.subTest(what), scratch() as s:
                 for name in folders:
                     s.folder_at(name)
@@ -51,7 +53,7 @@ class Folders(FaultCase):
                     s.put(name, data)
                 before = s.files()
                 outcome = s.run(program, stdin)
-                self.assertReport(program, outcome, text)
+                self.assertReport(program, outcome, text, place)
                 self.assertFiles(before, s.files())
 
 

@@ -60,6 +60,7 @@ class Lines(unittest.TestCase):
                 done = peldra2(lines(*picdata))
                 self.assertEqual(done.files["orient.txt"], lines(*orient))
                 self.assertEqual(done.stdout, BANNER)
+                self.assertEqual(done.stderr, b"")
                 self.assertEqual(done.status, 0)
 
     def test_height_position_follows_the_width(self):
@@ -120,28 +121,39 @@ class Failures(unittest.TestCase):
                 self.assertEqual(
                     done.stdout,
                     BANNER + ggtest.report(b"File not found", b"PELDRA2 "))
+                self.assertEqual(done.stderr,
+                                 b"peldra2: picdata.txt: File not found\n")
                 self.assertEqual(done.status, 1)
                 self.assertEqual(done.files.get("orient.txt"), old)
 
     def test_a_size_that_fails_the_parse_keeps_the_lines_before(self):
-        # (what, the failing size line, the failure text)
+        # (what, the failing size line, the failure text, the line as the
+        # diagnostic shows it)
+        long_line = b"JPEG image is 1E39 x 10\t" + b"y" * 50
         cases = [
             ("a point before a % mark", b"jpeg image is 12.5% x 10",
-             b"Type mismatch"),
+             b"Type mismatch", None),
             ("a height with a bad % mark", b"jpeg image is 640 x 1E2%",
-             b"Type mismatch"),
+             b"Type mismatch", None),
             ("a width a real cannot hold", b"jpeg image is 1E39 x 10",
-             b"Overflow"),
-            ("a width a double cannot hold", b"jpeg image is 1E400 x 10",
-             b"Overflow"),
+             b"Overflow", None),
+            ("a width a double cannot hold", b"jpeg image is 1E400 x 10  ",
+             b"Overflow", None),
+            # As read: its case, its control bytes shown, at most 60 bytes.
+            ("a long line", long_line, b"Overflow",
+             b'"JPEG image is 1E39 x 10\\x09' + b"y" * 36 + b'"...'),
         ]
-        for what, line, text in cases:
+        for what, line, text, shown in cases:
             with self.subTest(what):
                 done = peldra2(lines(b"File a.jpg", b"jpeg image is 4 x 3",
                                      b"File b.jpg", line, b"File c.jpg"),
                                OLD)
                 self.assertEqual(
                     done.stdout, BANNER + ggtest.report(text, b"PELDRA2 "))
+                self.assertEqual(
+                    done.stderr, b"peldra2: picdata.txt:4: " + text +
+                    b": the size line " + (shown or b'"' + line + b'"') +
+                    b"\n")
                 self.assertEqual(done.status, 1)
                 self.assertEqual(done.files["orient.txt"],
                                  lines(b"a.jpg", LANDSCAPE, b"b.jpg"))

@@ -74,6 +74,7 @@ class ViewDigits(unittest.TestCase):
                       for t in (name, mark)))
                 self.assertEqual(done.files["orientm.txt"], expected)
                 self.assertEqual(done.stdout, BANNER)
+                self.assertEqual(done.stderr, b"")
                 self.assertEqual(done.status, 0)
 
     def test_every_view_letter_and_its_neighbours(self):
@@ -136,30 +137,49 @@ class Listings(unittest.TestCase):
                 self.assertEqual(done.status, 0)
 
 
+SHORT = b" is shorter than 5 bytes"
+AFTER = b"Input past end of file: reading the mark line after the name line "
+
+
 class Failures(unittest.TestCase):
-    # (what, orient.txt or None for none, the failure text)
+    # (what, orient.txt or None for none, the failure text, the diagnostic
+    # lines after "talven: orient.txt")
     CASES = [
-        ("no orient.txt", None, b"File not found"),
+        ("no orient.txt", None, b"File not found", [b": File not found"]),
         ("a name line of four characters",
-         lines(b"abc.jpg", b"%", b".jpg", b"%"), b"Illegal function call"),
+         lines(b"abc.jpg", b"%", b".jpg", b"%"), b"Illegal function call",
+         [b':3: Illegal function call: the name line ".jpg"' + SHORT]),
         ("an empty name line", lines(b"", b"%", b"abc.jpg", b"%"),
-         b"Illegal function call"),
+         b"Illegal function call",
+         [b':1: Illegal function call: the name line ""' + SHORT]),
         ("pairs out of step", lines(b"%", b"abc.jpg"),
-         b"Illegal function call"),
+         b"Illegal function call",
+         [b':1: Illegal function call: the name line "%"' + SHORT]),
+        # The line that a mark line would have begun.
         ("an odd number of lines", lines(b"abc.jpg", b"%", b"abcm.jpg"),
-         b"Input past end of file"),
+         b"Input past end of file", [b":4: " + AFTER + b'"abcm.jpg"']),
+        # Shown with its control bytes, at most 60 bytes of it.
+        ("an odd number of lines, a long name",
+         lines(b"\x1b[2J" + b"n" * 70 + b".jpg"), b"Input past end of file",
+         [b":2: " + AFTER + b'"\\x1B[2J' + b"n" * 56 + b'"...']),
         ("a first LF CR keeps LFs in lines", b"abc.jpg\n\r%\nabcm.jpg\r\n",
-         b"Input past end of file"),
+         b"Input past end of file",
+         [b":2: " + AFTER + b'"abc.jpg\\x0A\\x0D%\\x0Aabcm.jpg"',
+          b":1: note: a lone LF; this file's first line ends in CR LF, so a "
+          b"lone LF does not end a line"]),
     ]
 
     def test_cases(self):
-        for what, orient, text in self.CASES:
+        for what, orient, text, diagnostic in self.CASES:
             for old in (None, OLD):
                 with self.subTest(what, old=old):
                     done = talven(orient, old)
                     self.assertEqual(
                         done.stdout,
                         BANNER + ggtest.report(text, b"TALVEN  "))
+                    self.assertEqual(
+                        b"".join(b"talven: orient.txt" + line + b"\n"
+                                 for line in diagnostic), done.stderr)
                     self.assertEqual(done.status, 1)
                     # Both failures come before orientm.txt is opened.
                     self.assertEqual(done.files.get("orientm.txt"), old)

@@ -60,5 +60,5 @@ void run() {
 
 int main(int argc, char** argv) {
   g_mode = argc > 1 ? argv[1] : "ask";
-  return common::run_program("PROBE   ", run);
+  return common::run_program("probe", "PROBE   ", run);
 }

@@ -141,11 +141,14 @@ class TerminalTest(unittest.TestCase):
         self.assert_restored(pane)
 
     def test_failure_report_and_key_wait(self):
-        for name, rows in [
+        # The diagnostic line follows the key, below the report.
+        for name, rows, diagnostic in [
             ("PROBE", ["", "PROBE  Version 1.0", "",
-                       "File not found in module PROBE    at address XXXX:XXXX"]),
+                       "File not found in module PROBE    at address XXXX:XXXX"],
+             "probe: missing.txt: File not found"),
             ("TALVEN", ["", "TALVEN  Version 2.0", "",
-                        "File not found in module TALVEN   at address XXXX:XXXX"]),
+                        "File not found in module TALVEN   at address XXXX:XXXX"],
+             "talven: orient.txt: File not found"),
         ]:
             with self.subTest(name):
                 pane = self.start(*(["fail"] if name == "PROBE" else []),
@@ -155,6 +158,9 @@ class TerminalTest(unittest.TestCase):
                     rows + ["", "Hit any key to return to system", ""],
                     self.top(pane, 7))
                 self.finish_key_wait(pane)
+                self.assertEqual(
+                    rows + ["", "Hit any key to return to system", diagnostic,
+                            ""], self.top(pane, 8))
 
     def test_bottom_row_is_never_written(self):
         # A mark on the bottom row stays while the output scrolls; a cursor
@@ -332,7 +338,21 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(
             ["Text ? a b", "Whole ? 1 2", "Real ?",
              "Input past end of file in module PROBE    at address XXXX:XXXX",
-             ""], self.top(pane, 5))
+             'probe: standard input: Input past end of file: the answer to '
+             '"Real"', ""], self.top(pane, 6))
+
+    def test_tovriga_break_and_its_diagnostic(self):
+        pane = self.start(name="TOVRIGA")
+        pane.wait_text("Path for Data Files")
+        pane.type("da")
+        pane.keys("C-c")
+        self.finish_key_wait(pane)
+        self.assertEqual(
+            ["TOVRIGA   (DXF file to HTML Image Map Generator)",
+             "Version 3.03", "", "",
+             "Path for Data Files (Blank to use current directory) ? "
+             "da*Break*", "Hit any key to return to system",
+             "tovriga: interrupted", ""], self.top(pane, 8))
 
     def test_tovriga_shows_the_image_size_as_typed_answers(self):
         examples = os.path.join(os.path.dirname(os.path.abspath(__file__)),

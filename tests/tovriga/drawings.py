@@ -18,6 +18,7 @@ WIDTH_PROMPT = b"Width  of Image in pixels "
 HEIGHT_PROMPT = b"Height of Image in pixels "
 LESS = b"Error, less than 2 fiducal points\r\n"
 MORE = b"Error, more than 2 fiducal points\r\n"
+NEEDS_TWO = b"; the map needs exactly 2, on opposite corners of the image"
 
 
 def _bytes(value):
@@ -100,6 +101,12 @@ def report(failure):
     return ggtest.report(failure, MODULE)
 
 
+def said(*lines):
+    """What tovriga writes on standard error: each line after "tovriga: "
+    and ended by LF."""
+    return b"".join(b"tovriga: " + line + b"\n" for line in lines)
+
+
 def run(dxf, stdin=None, name="b.dxf", files=None, args=()):
     """Runs tovriga in a folder holding `dxf` as `name`."""
     given = {name: dxf} if dxf is not None else {}
@@ -176,6 +183,9 @@ class Case(unittest.TestCase):
         self.assertEqual(b"", done.stderr)
         self.assertEqual(0, done.status)
 
-    def assertFailed(self, done, failure, stdout_before):
+    def assertFailed(self, done, failure, stdout_before, diagnostic):
+        """A failure report after `stdout_before`, exit status 1, and on
+        standard error the lines `diagnostic` (without "tovriga: ")."""
         self.assertEqual(stdout_before + report(failure), done.stdout)
+        self.assertEqual(said(*diagnostic), done.stderr)
         self.assertEqual(1, done.status)

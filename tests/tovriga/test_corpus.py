@@ -8,6 +8,7 @@ corpus-maps/ keeps it."""
 import decimal
 import hashlib
 import os
+import re
 import unittest
 
 from drawings import Case, answers, map_lines, pairs, read_area, report, run
@@ -295,9 +296,13 @@ class Corpus(Case):
         if failure:
             self.assertTrue(done.stdout.endswith(report(failure)),
                             done.stdout[-200:])
+            # Pass 2 fails at a line of the drawing, which is named.
+            self.assertRegex(done.stderr, rb"^tovriga: b\.dxf:[1-9][0-9]*: " +
+                             re.escape(failure) + rb"(: [^\n]+)?\n$")
             self.assertEqual(1, done.status)
         else:
             self.assertEqual(0, done.status, done.stdout[-200:])
+            self.assertEqual(b"", done.stderr)
         return links, failure
 
     def test_stored_line_ends_give_the_same_map(self):

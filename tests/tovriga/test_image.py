@@ -73,5 +73,13 @@ class Refused(unittest.TestCase):
                                  (1, b"", b"tovriga: b.png: " + why + b"\n"))
                 self.assertEqual(after, files)
 
+    def test_the_name_is_shown_without_its_control_bytes(self):
+        status, out, err, _ = self.run_refused({"b.dxf": GRAVE},
+                                               "b\x1b[2J.png")
+        self.assertEqual(
+            (1, b"", b"tovriga: b\\x1B[2J.png: unreadable: No such file or "
+             b"directory\n"), (status, out, err))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -3,9 +3,9 @@ identifier, link and alt text, and the calibration they rest on."""
 
 import unittest
 
-from drawings import (EXAMPLE_LINE, FIDUCIALS, LESS, Case, answers, drawing,
-                      map_lines, opening, pairs, point, read_area, run, text,
-                      transcript)
+from drawings import (EXAMPLE_LINE, FIDUCIALS, LESS, NEEDS_TWO, Case, answers,
+                      drawing, map_lines, opening, pairs, point, read_area,
+                      run, said, text, transcript)
 
 
 def line(href, alt, coords=b"10,268,32,280"):
@@ -101,21 +101,28 @@ class Labels(Case):
             done.files["mapb.txt"])
 
     def test_failures_in_the_search(self):
+        # The diagnostic names the line of the failing label (its code 1)
+        # and, for a number beyond 16 bits, that number.
         cases = [
-            # label, digits, failure
+            # label, digits, failure, what the diagnostic says of it
             # 40000 does not fit 16 bits; the 7 after it is never reached.
-            (b"R 40000X7", 3, b"Overflow"),
-            (b"100701", 3, b"Overflow"),
+            (b"R 40000X7", 3, b"Overflow",
+             b'the grave number 40000 of label "R 40000X7" is above 32767'),
+            (b"A-100701", 3, b"Overflow",
+             b'the grave number -100701 of label "A-100701" is below -32768'),
             # A "%" where the search starts is a type mark without a number.
-            (b"ROAD %5", 3, b"Type mismatch"),
-            (b"12", -1, b"Illegal function call"),
+            (b"ROAD %5", 3, b"Type mismatch",
+             b'making the map line of label "ROAD %5"'),
+            (b"12", -1, b"Illegal function call",
+             b'padding the grave number of label "12" to -1 digits'),
         ]
-        for label, digits, failure in cases:
+        for label, digits, failure, what in cases:
             with self.subTest(label=label, digits=digits):
                 dxf = drawing(FIDUCIALS, text("ROAD"), text(label),
                               text("B12A"))
                 done = run(dxf, answers(digits=digits))
-                self.assertFailed(done, failure, transcript(digits=digits))
+                self.assertFailed(done, failure, transcript(digits=digits),
+                                  [b"b.dxf:58: " + failure + b": " + what])
                 # Created, and empty: the failing label is the first with a
                 # number.
                 self.assertEqual(b"", done.files["mapb.txt"])
@@ -134,7 +141,9 @@ class Labels(Case):
 
     def test_lines_before_a_failure_stay(self):
         done = run(drawing(FIDUCIALS, text("B12A"), text("100701")))
-        self.assertFailed(done, b"Overflow", transcript())
+        self.assertFailed(done, b"Overflow", transcript(), [
+            b'b.dxf:58: Overflow: the grave number 100701 of label "100701" '
+            b"is above 32767"])
         self.assertEqual(EXAMPLE_LINE, done.files["mapb.txt"])
 
 
@@ -211,15 +220,22 @@ class Calibration(Case):
 
     def test_division_after_the_questions(self):
         cases = [
-            # fiducials, width, failure
-            (drawing(point(0, 50), point(0, 200)), 500, b"Division by zero"),
-            (drawing(point(0, 50), point(0, 200)), 0, b"Overflow"),
-            (drawing(point(0, 50), point(100, 50)), 500, b"Division by zero"),
+            # fiducials, width, failure, the scale
+            (drawing(point(0, 50), point(0, 200)), 500, b"Division by zero",
+             b"x scale, the image width over the x"),
+            (drawing(point(0, 50), point(0, 200)), 0, b"Overflow",
+             b"x scale, the image width over the x"),
+            (drawing(point(0, 50), point(100, 50)), 500, b"Division by zero",
+             b"y scale, the image height over the y"),
         ]
-        for dxf, width, failure in cases:
+        for dxf, width, failure, scale in cases:
             with self.subTest(failure=failure, width=width):
                 done = run(dxf, answers(width=width))
-                self.assertFailed(done, failure, transcript(width=width))
+                # No file is open: the drawing is named, without a line.
+                self.assertFailed(
+                    done, failure, transcript(width=width),
+                    [b"b.dxf: " + failure + b": the " + scale +
+                     b" distance of the fiducials (lines 6 and 16)"])
                 self.assertNotIn("mapb.txt", done.files)
 
     def test_fractional_image_size_is_kept(self):
@@ -297,15 +313,74 @@ class Layers(Case):
             # A drawing without TEXT entities.
             (drawing(FIDUCIALS), b"", b"tovriga: b.dxf: no TEXT entity on "
              b'layer "GRAVES"; the drawing holds no TEXT entity\n'),
-            (drawing(point(0, 50), text("12", layer="NOTES")), LESS, b""),
+            (drawing(point(0, 50), text("12", layer="NOTES")), LESS,
+             said(b"b.dxf: 1 POINT entity (line 6)" + NEEDS_TWO)),
         ]
-        for dxf, line_out, said in cases:
-            with self.subTest(said=said):
+        for dxf, line_out, written in cases:
+            with self.subTest(written=written):
                 done = run(dxf, args=["--layer", "GRAVES"])
                 self.assertEqual(opening() + line_out, done.stdout)
-                self.assertEqual(said, done.stderr)
+                self.assertEqual(written, done.stderr)
                 self.assertEqual(1, done.status)
                 self.assertNotIn("mapb.txt", done.files)
+
+
+    def test_no_layer_check_when_pass_1_ends_early(self):
+        # A label EOF outside a POINT ends pass 1 there, so the GRAVES
+        # label after it is not seen until pass 2, which maps it.
+        dxf = drawing(FIDUCIALS, text("EOF", layer="NOTES"), text("B12A"))
+        done = run(dxf, args=["--layer", "GRAVES"])
+        self.assertNormalEnd(done)
+        self.assertEqual(EXAMPLE_LINE, done.files["mapb.txt"])
+
+
+class Diagnostics(Case):
+    """The line on standard error that says where a failure stands."""
+
+    def test_the_value_that_fails_and_its_line(self):
+        cases = [
+            # drawing, args, the diagnostic
+            (drawing(point(0, 50), point("1E39", 200), text("B12A")), [],
+             b'b.dxf:20: Overflow: the code 10 value "1E39" of a POINT '
+             b"entity"),
+            # With --layer the groups wait for the layer; the line is still
+            # that of the value.
+            (drawing(FIDUCIALS, text("B12A", height="5.5%")), ["-l", "graves"],
+             b'b.dxf:36: Type mismatch: the code 40 value "5.5%" of a TEXT '
+             b"entity"),
+            # A label carried over from the entity before is named by its
+            # own line.
+            (drawing(FIDUCIALS, text("B12A"), text("100701"),
+                     text(None, x="1E38", x2="1E38")), [],
+             b'b.dxf:58: Overflow: the grave number 100701 of label "100701" '
+             b"is above 32767"),
+            (drawing(FIDUCIALS, text("B12A", x="1E38", x2="1E38")), [],
+             b'b.dxf:38: Overflow: making the map line of label "B12A"'),
+        ]
+        for dxf, args, diagnostic in cases:
+            with self.subTest(diagnostic):
+                done = run(dxf, args=args)
+                self.assertEqual(said(diagnostic), done.stderr)
+                self.assertEqual(1, done.status)
+
+    def test_a_label_shown_shortened_with_its_control_bytes(self):
+        # 60 bytes would end inside the 29th two-byte character.
+        label = b"\x1b[K" + b"\xc3\xa9" * 29 + b" 99999"
+        done = run(drawing(FIDUCIALS, text(label)))
+        self.assertFailed(done, b"Overflow", transcript(), [
+            b'b.dxf:38: Overflow: the grave number 99999 of label "'
+            b"\\x1B[K" + b"\xc3\xa9" * 28 + b'"... is above 32767'])
+
+    def test_lone_line_feed_before_a_failure(self):
+        # CR line ends; the LF inside the first label is a lone LF.
+        dxf = drawing(FIDUCIALS, text(b"B\nC12"), text("100701"),
+                      end=True).replace(b"\r\n", b"\r")
+        done = run(dxf)
+        self.assertEqual(said(
+            b'b.dxf:58: Overflow: the grave number 100701 of label "100701" '
+            b"is above 32767",
+            b"b.dxf:38: note: a lone LF; this file's first line ends in CR, "
+            b"so a lone LF does not end a line"), done.stderr)
 
 
 class Coordinates(Case):

@@ -3,8 +3,9 @@ starts and ends, and what ends a pass."""
 
 import unittest
 
-from drawings import (EXAMPLE_LINE, FIDUCIALS, LESS, Case, answers, drawing,
-                      opening, pairs, point, run, text, transcript)
+from drawings import (EXAMPLE_LINE, FIDUCIALS, LESS, NEEDS_TWO, Case, answers,
+                      drawing, opening, pairs, point, run, said, text,
+                      transcript)
 
 SECOND_LINE = (b'<area coords="35,268,57,280" href="b/b007.htm" '
                b'alt="B007">\r\n')
@@ -68,30 +69,39 @@ class EndsNormally(Case):
             # A label EOF is outside a POINT being collected: pass 1 ends
             # there and the second fiducial is never seen.
             ("text EOF in pass 1",
-             drawing(point(0, 50), text("EOF"), point(100, 200))),
+             drawing(point(0, 50), text("EOF"), point(100, 200)),
+             [b"b.dxf: 1 POINT entity (line 6)" + NEEDS_TWO]),
             # The first line end is CR LF, so a later line feed alone ends
-            # no line: from there on the file is one long line.
+            # no line: from there on the file is one long line, and the
+            # note says why.
             ("LF line ends after a first CR LF",
              b"999\r\nnote\r\n" +
-             drawing(FIDUCIALS, text("B12A")).replace(b"\r\n", b"\n")),
+             drawing(FIDUCIALS, text("B12A")).replace(b"\r\n", b"\n"),
+             [b"b.dxf: no POINT entity" + NEEDS_TWO,
+              b"b.dxf:3: note: a lone LF; this file's first line ends in "
+              b"CR LF, so a lone LF does not end a line"]),
             # Entity names match exactly.
             ("names in other forms",
              drawing(pairs((0, "point"), (10, 0), (20, 50)),
                      pairs((0, "POINT "), (10, 100), (20, 200)),
-                     point(0, 0))),
+                     point(0, 0)),
+             [b"b.dxf: 1 POINT entity (line 18)" + NEEDS_TWO]),
         ]
-        for name, dxf in cases:
+        for name, dxf, diagnostic in cases:
             with self.subTest(name):
                 done = run(dxf, answers(digits=None))
                 self.assertEqual(opening() + LESS, done.stdout)
+                self.assertEqual(said(*diagnostic), done.stderr)
                 self.assertEqual(1, done.status)
                 self.assertNotIn("mapb.txt", done.files)
 
 
 class ReadsPastTheEnd(Case):
+    # The diagnostic names the line that a read past the end would begin.
     def test_empty_file(self):
         done = run(b"", answers(digits=None))
-        self.assertFailed(done, b"Input past end of file", opening())
+        self.assertFailed(done, b"Input past end of file", opening(),
+                          [b"b.dxf:1: Input past end of file"])
         self.assertNotIn("mapb.txt", done.files)
 
     def test_file_ends_inside_a_text(self):
@@ -99,13 +109,16 @@ class ReadsPastTheEnd(Case):
         # reads on and fails. The line written before stays in the map.
         dxf = SECTION + FIDUCIALS + text("B12A") + text("7")
         done = run(dxf)
-        self.assertFailed(done, b"Input past end of file", transcript())
+        self.assertFailed(
+            done, b"Input past end of file", transcript(),
+            [b"b.dxf:65: Input past end of file: reading a TEXT entity"])
         self.assertEqual(EXAMPLE_LINE, done.files["mapb.txt"])
 
     def test_file_ends_inside_a_pair(self):
         done = run(drawing(FIDUCIALS, end=False) + b"  0\r\n",
                    answers(digits=None))
-        self.assertFailed(done, b"Input past end of file", opening())
+        self.assertFailed(done, b"Input past end of file", opening(),
+                          [b"b.dxf:28: Input past end of file"])
 
 
 if __name__ == "__main__":

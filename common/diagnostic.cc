@@ -1,0 +1,157 @@
+#include "common/diagnostic.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/failure.h"
+#include "common/files.h"
+#include "common/reader.h"
+#include "common/texts.h"
+#include "common/writer.h"
+
+namespace common {
+namespace {
+
+constexpr std::size_t kQuotedBytes = 60;
+
+struct Diagnostics {
+  Text program = "program";
+  Text lines;
+  int fd = 2;
+};
+
+Diagnostics g_diagnostics;
+
+void append_decimal(Text& out, std::int64_t value) {
+  out += std::to_string(value);
+}
+
+}  // namespace
+
+namespace diagnostic_detail {
+const Doing* innermost = nullptr;
+}  // namespace diagnostic_detail
+
+Text shown(TextView text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  Text out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+Text quoted_text(TextView text) {
+  std::size_t cut = text.size();
+  if (cut > kQuotedBytes) {
+    cut = kQuotedBytes;
+    // Back to the first byte of a UTF-8 character, so none is cut in two.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+      --cut;
+    }
+  }
+  Text out = "\"";
+  out += text.substr(0, cut);
+  out += '"';
+  if (cut < text.size()) out += "...";
+  return out;
+}
+
+void Doing::describe_current(Stop& stop) {
+  const Doing* const doing = diagnostic_detail::innermost;
+  if (doing == nullptr) return;
+  stop.doing = doing->what_;
+  if (doing->subject_) {
+    if (!stop.doing.empty()) stop.doing += ' ';
+    stop.doing += quoted_text(*doing->subject_);
+  }
+  stop.doing += doing->after_;
+  for (const Doing* d = doing; d != nullptr; d = d->outer_) {
+    if (stop.doing_line == 0) stop.doing_line = d->line_;
+    if (stop.doing_file.empty()) stop.doing_file = d->file_;
+  }
+}
+
+void add_diagnostic(TextView text) {
+  Text& lines = g_diagnostics.lines;
+  lines += g_diagnostics.program;
+  lines += ": ";
+  lines += shown(text);
+  lines += '\n';
+}
+
+std::optional<Text> lone_line_feed_note(TextView name,
+                                        const ByteReader& reader) {
+  if (reader.lone_line_feed_line() == 0) return std::nullopt;
+  Text note(name);
+  note += ':';
+  append_decimal(note, reader.lone_line_feed_line());
+  note += ": note: a lone LF; this file's first line ends in ";
+  note += reader.first_line_end_is_cr_lf() ? "CR LF" : "CR";
+  note += ", so a lone LF does not end a line";
+  return note;
+}
+
+TextView run_diagnostics() {
+  return g_diagnostics.lines;
+}
+
+void set_diagnostic_descriptor(int fd) {
+  g_diagnostics.fd = fd;
+}
+
+void begin_diagnostics(std::string_view program_name) {
+  g_diagnostics.program = program_name;
+  g_diagnostics.lines.clear();
+}
+
+void add_failure_diagnostic(const Stop& stop) {
+  if (stop.kind == Failure::kBreak) {
+    add_diagnostic("interrupted");
+    return;
+  }
+  // PLACE: FAILURE TEXT: DOING, where PLACE is FILE:LINE, FILE, or left out
+  // with its colon when the failure concerns no file.
+  const FilePlace place = failure_place(stop.kind);
+  Text line;
+  if (!stop.doing_file.empty() && place.name.empty()) {
+    line = stop.doing_file;
+  } else {
+    line = place.name;
+    if (place.reader != nullptr) {
+      line += ':';
+      append_decimal(line, stop.doing_line > 0 ? stop.doing_line : place.line);
+    }
+  }
+  if (!line.empty()) line += ": ";
+  line += failure_text(stop.kind);
+  if (!stop.doing.empty()) {
+    line += ": ";
+    line += stop.doing;
+  }
+  add_diagnostic(line);
+  if (place.reader != nullptr) {
+    if (const auto note = lone_line_feed_note(place.name, *place.reader)) {
+      add_diagnostic(*note);
+    }
+  }
+}
+
+void write_diagnostics() {
+  if (g_diagnostics.fd >= 0 && !g_diagnostics.lines.empty()) {
+    (void)write_all(g_diagnostics.fd, g_diagnostics.lines);
+  }
+}
+
+}  // namespace common

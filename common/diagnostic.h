@@ -1,0 +1,122 @@
+// common/diagnostic.h: the lines a program writes on standard error when a
+// run does not do its job, in the form Linux tools and editors read:
+//
+//   tovriga: data/b.dxf:5123: Overflow: the grave number 99999 of label
+//   "C99999" is above 32767
+//
+// After a failure report (common/console.h) the line names the program, the
+// file and line where the failure stands (common/files.h, failure_place),
+// the failure text and what the program was doing (a `Doing`); a break
+// gives "PROGRAM: interrupted". A program may add lines of its own
+// (`add_diagnostic`). run_program writes them all after the terminal has its
+// settings back; a run that does its job writes none.
+//
+// Every line is "PROGRAM: ", its text with each byte 0 to 31 and 127 shown
+// as \xNN, and an LF: no byte of a file or an answer reaches the terminal
+// raw, and every line is one line.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "common/failure.h"
+#include "common/reader.h"
+#include "common/texts.h"
+
+namespace common {
+
+// `text` with each byte 0 to 31 and 127 written as "\x" and two upper-case
+// hexadecimal digits ("\x1B"); every other byte as it is.
+[[nodiscard]] Text shown(TextView text);
+
+// `text` in double quotes, cut to its first 60 bytes (a UTF-8 character is
+// not split) with "..." after the closing quote when it is longer.
+[[nodiscard]] Text quoted_text(TextView text);
+
+class Doing;
+
+namespace diagnostic_detail {
+// The innermost Doing alive; null when none is. Defined in diagnostic.cc.
+extern const Doing* innermost;
+}  // namespace diagnostic_detail
+
+// What the program is doing, for the diagnostic of a failure that comes
+// while it lives: `what`, then `subject` quoted when given (the empty text
+// too, as ""), then `after`, as in: the grave number 99999 of label
+// "C99999" is above 32767.
+// Doings nest; the innermost one says what was done. `line`, when above 0,
+// is the line of the file being read that the failure concerns (a label's
+// line, rather than the line read last); `file`, when not empty, names the
+// file a failure concerns when no file is being read or written (the
+// answers come from "standard input"). Nothing is copied: the texts must
+// outlive the Doing, which is made and ended in one scope.
+class Doing {
+ public:
+  // Inline, so that a Doing made for each line or group of a loop costs a
+  // few stores.
+  explicit Doing(std::string_view what,
+                 std::optional<TextView> subject = std::nullopt,
+                 std::string_view after = {}, std::int64_t line = 0,
+                 TextView file = {})
+      : what_(what),
+        subject_(subject),
+        after_(after),
+        line_(line),
+        file_(file),
+        outer_(diagnostic_detail::innermost) {
+    diagnostic_detail::innermost = this;
+  }
+  ~Doing() {
+    diagnostic_detail::innermost = outer_;
+  }
+  Doing(const Doing&) = delete;
+  Doing& operator=(const Doing&) = delete;
+
+  // The description, the line and the file of the innermost Doing (the
+  // line and file of the innermost one that gives them), for `fail` to keep
+  // in its Stop.
+  static void describe_current(Stop& stop);
+
+ private:
+  std::string_view what_;
+  std::optional<TextView> subject_;
+  std::string_view after_;
+  std::int64_t line_;
+  TextView file_;
+  const Doing* outer_;
+};
+
+// Adds the line "PROGRAM: " + `text` for the end of the run.
+void add_diagnostic(TextView text);
+
+// The note for a file read with CR line ends that holds a lone LF:
+// "FILE:LINE: note: a lone LF; this file's first line ends in CR LF, so a
+// lone LF does not end a line" (or "in CR"), FILE being `name` as the host
+// opened it. Nothing when `reader` met no lone LF.
+[[nodiscard]] std::optional<Text> lone_line_feed_note(TextView name,
+                                                      const ByteReader& reader);
+
+// The lines that the last run wrote on standard error (or would have, with
+// the descriptor set to -1), each ended by an LF; empty after a run that did
+// its job. For fuzz targets and tests.
+[[nodiscard]] TextView run_diagnostics();
+
+// For tests and fuzz targets: the descriptor the lines go to, 2 (standard
+// error) unless set; -1 writes them nowhere.
+void set_diagnostic_descriptor(int fd);
+
+// ---- For run_program (common/console.cc) --------------------------------
+
+// A new run of the program `program_name` ("tovriga"): no lines yet.
+void begin_diagnostics(std::string_view program_name);
+
+// Adds the lines of the failure `stop` being reported: its place and
+// text and what the program was doing, then the lone-LF note of the file
+// being read. Called before the files are closed.
+void add_failure_diagnostic(const Stop& stop);
+
+// Writes the lines to the descriptor; the run's end, after the terminal is
+// restored.
+void write_diagnostics();
+
+}  // namespace common
