@@ -244,7 +244,7 @@ int run_steps(int argc, char** argv) {
       picture ? ImageSize{picture->info->width, picture->info->height}
               : blank_canvas(map->areas);
   const CheckResult checks =
-      check_areas(map->areas, picture ? std::optional(size) : std::nullopt,
+      check_areas(*map, picture ? std::optional(size) : std::nullopt,
                   picture ? &*picture->pixels : nullptr);
   const std::string name = map_name(options);
   const Summary summary = summarise(name, *map, options.image, size, checks);

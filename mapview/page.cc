@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "common/html.h"
 
@@ -132,22 +133,25 @@ void write_base64(web::OutputFile& out, std::string_view bytes) {
   static constexpr char kDigits[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   const auto* const in = reinterpret_cast<const unsigned char*>(bytes.data());
-  std::string text(1 << 16, '=');
-  for (std::size_t i = 0; i < bytes.size();) {
-    char* to = text.data();
-    for (; i < bytes.size() && to < text.data() + text.size(); i += 3) {
-      const std::size_t left = bytes.size() - i;
-      const std::uint32_t v = std::uint32_t{in[i]} << 16 |
-                              (left > 1 ? in[i + 1] << 8 : 0) |
-                              (left > 2 ? in[i + 2] : 0);
-      *to++ = kDigits[v >> 18];
-      *to++ = kDigits[v >> 12 & 63];
-      *to++ = left > 1 ? kDigits[v >> 6 & 63] : '=';
-      *to++ = left > 2 ? kDigits[v & 63] : '=';
-    }
-    out.write(std::string_view(text.data(),
-                               static_cast<std::size_t>(to - text.data())));
+  const std::size_t whole = bytes.size() - bytes.size() % 3;
+  char text[1 << 16];  // whole groups of 4
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < whole; i += 3) {
+    const std::uint32_t v =
+        std::uint32_t{in[i]} << 16 | std::uint32_t{in[i + 1]} << 8 | in[i + 2];
+    for (const int shift : {18, 12, 6, 0})
+      text[used++] = kDigits[v >> shift & 63];
+    if (used == sizeof text) out.write({text, std::exchange(used, 0)});
   }
+  if (whole < bytes.size()) {
+    const bool two = bytes.size() - whole == 2;
+    const std::uint32_t v = std::uint32_t{in[whole]} << 16 |
+                            (two ? std::uint32_t{in[whole + 1]} << 8 : 0);
+    for (const char digit : {kDigits[v >> 18], kDigits[v >> 12 & 63],
+                             two ? kDigits[v >> 6 & 63] : '=', '='})
+      text[used++] = digit;
+  }
+  out.write({text, used});
 }
 
 void write_picture(web::OutputFile& out, const PageContent& page) {
@@ -203,7 +207,7 @@ void write_map(web::OutputFile& out, const PageContent& page) {
   out.write("<map name=\"areas\" id=\"areas\" data-lines=\"" + runs + "\">\n");
   for (std::size_t i = 0; i < areas.size(); ++i) {
     // The coords hold no double quote: the first quote ends them.
-    const std::string_view line = areas[i].line;
+    const std::string_view line = page.map.text_of(areas[i].line);
     const std::size_t at = nowhere[i] ? line.find(kHref) : line.size();
     out.write(line.substr(0, at));
     if (nowhere[i]) {

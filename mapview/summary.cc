@@ -74,9 +74,9 @@ Summary summarise(std::string_view map_name, const web::MapFile& map,
   if (areas.empty()) problems.push_back({name + ": ", "no area lines", 0, {}});
   for (const Problem& p : checks.problems) {
     const web::MapArea& a = areas[p.area];
-    problems.push_back(
-        {name + ":" + std::to_string(a.number) + ": " + a.alt + ": ",
-         describe_problem(p, areas, image), a.number, p.area});
+    problems.push_back({name + ":" + std::to_string(a.number) + ": " +
+                            std::string(map.text_of(a.alt)) + ": ",
+                        describe_problem(p, map, image), a.number, p.area});
   }
   for (const std::size_t line : map.others) {
     problems.push_back({name + ":" + std::to_string(line) + ": ",

@@ -24,18 +24,24 @@ bool needs_no_escape(char byte) {
 bool is_site_link(std::string_view link) {
   // A browser drops these before it reads a URL, so "java\tscript:" is a
   // scheme to it and " /x" an absolute path.
-  std::string read(link);
-  std::erase_if(read, [](char byte) {
+  const auto is_dropped = [](char byte) {
     return byte == '\t' || byte == '\n' || byte == '\r';
-  });
+  };
+  std::string read;
+  if (std::any_of(link.begin(), link.end(), is_dropped)) {
+    std::erase_if(read.assign(link), is_dropped);
+    link = read;
+  }
   const auto is_edge = [](char byte) {
     return static_cast<unsigned char>(byte) <= ' ';
   };
-  const auto first = std::find_if_not(read.begin(), read.end(), is_edge);
+  const auto first = std::find_if_not(link.begin(), link.end(), is_edge);
   const auto last =
-      std::find_if_not(read.rbegin(), read.rend(), is_edge).base();
+      std::find_if_not(link.rbegin(), link.rend(), is_edge).base();
   if (first >= last) return false;
-  const std::string path = normal_link(std::string_view(first, last));
+  std::string respelt;
+  const std::string_view path =
+      normal_link(std::string_view(first, last), respelt);
   const auto is_slash = [](char byte) { return byte == '/' || byte == '\\'; };
   const auto slash = std::find_if(path.begin(), path.end(), is_slash);
   if (slash == path.begin() || std::find(path.begin(), slash, ':') != slash) {
@@ -49,24 +55,28 @@ bool is_site_link(std::string_view link) {
   }
 }
 
-std::string normal_link(std::string_view link) {
+std::string_view normal_link(std::string_view link, std::string& respelt) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::size_t i = link.find('%');
-  std::string out(link.substr(0, i));
+  if (i == std::string_view::npos) return link;
+  respelt.assign(link.substr(0, i));
   for (; i < link.size(); ++i) {
     const int high =
         link[i] == '%' && i + 2 < link.size() ? hex_value(link[i + 1]) : -1;
     const int low = high >= 0 ? hex_value(link[i + 2]) : -1;
     if (low < 0) {
-      out += link[i];
+      respelt += link[i];
       continue;
     }
     const auto byte = static_cast<char>(high * 16 + low);
-    out += needs_no_escape(byte) ? std::string(1, byte)
-                                 : std::string{'%', kHex[high], kHex[low]};
+    if (needs_no_escape(byte)) {
+      respelt += byte;
+    } else {
+      respelt += {'%', kHex[high], kHex[low]};
+    }
     i += 2;
   }
-  return out;
+  return respelt;
 }
 
 }  // namespace web

@@ -22,7 +22,9 @@ namespace web {
 // `link` in its normal form: each %XX that stands for a letter, a digit,
 // "-", ".", "_" or "~" is that byte, and every other %XX has upper-case hex
 // digits. Two links name one page when their normal forms are equal: "%4a"
-// and "%4A", "%41" and "A".
-[[nodiscard]] std::string normal_link(std::string_view link);
+// and "%4A", "%41" and "A". The form is `link` itself when it holds no %;
+// else it is made in `respelt`, which the view then shows.
+[[nodiscard]] std::string_view normal_link(std::string_view link,
+                                           std::string& respelt);
 
 }  // namespace web

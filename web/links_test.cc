@@ -45,7 +45,8 @@ TEST(NormalLink, OneSpellingPerPage) {
       {"B/X.HTM",      "B/X.HTM"    },
   };
   for (const auto& r : kRows) {
-    EXPECT_EQ(r.out, normal_link(r.in)) << r.in;
+    std::string respelt;
+    EXPECT_EQ(r.out, normal_link(r.in, respelt)) << r.in;
   }
 }
 
