@@ -14,6 +14,7 @@
 
 namespace mapview {
 namespace {
+
 // Area numbers fit in 32 bits: a map of more areas would not fit in memory.
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
@@ -43,10 +44,11 @@ Box common(const Box& a, const Box& b) {
           std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
-std::string number_text(double value) {
-  char digits[32];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  return std::string(digits, end);
+// The least box that holds `from` and every area.
+Box reach_of(std::span<const web::MapArea> areas, Box from) {
+  for (const web::MapArea& a : areas)
+    from = joined(from, ordered(a));
+  return from;
 }
 
 // For each area the first other area it is involved with (kNone for
@@ -100,7 +102,6 @@ Others find_overlaps(std::span<const web::MapArea> areas, const Box& image) {
     return last && whole == cells ? whole - 1 : whole;
   };
   const std::uint32_t columns = at(reach.right, reach.left, true) + 1;
-  // Calls `each` with each box and each of its cells, box by box.
   const auto for_cells = [&](auto each) {
     for (std::uint32_t i = 0; i < n; ++i) {
       const Box b = box(i);
@@ -160,8 +161,7 @@ std::uint32_t commonest_colour(const web::Pixels& pixels) {
       ++counts[colour];
     }
   }
-  return std::max_element(counts.begin(), counts.end(),
-                          [](auto a, auto b) { return a.second < b.second; })
+  return std::ranges::max_element(counts, {}, [](auto c) { return c.second; })
       ->first;
 }
 
@@ -219,6 +219,7 @@ Others find_shared_links(const web::MapFile& map) {
   }
   return shared;
 }
+
 }  // namespace
 
 CheckResult check_areas(const web::MapFile& map, std::optional<ImageSize> size,
@@ -312,10 +313,7 @@ std::string describe_problem(const Problem& problem, const web::MapFile& map,
 std::optional<std::string> reach_hint(std::span<const web::MapArea> areas,
                                       ImageSize size) {
   if (areas.empty()) return std::nullopt;
-  Box reach = ordered(areas.front());
-  for (const web::MapArea& a : areas) {
-    reach = joined(reach, ordered(a));
-  }
+  const Box reach = reach_of(areas, ordered(areas.front()));
   const auto width = static_cast<double>(size.width);
   const auto height = static_cast<double>(size.height);
   const Box far{-width / 10, -height / 10, width * 1.1, height * 1.1};
@@ -324,12 +322,24 @@ std::optional<std::string> reach_hint(std::span<const web::MapArea> areas,
     return std::nullopt;
   }
   const auto span = [](double from, double to) {
-    return number_text(from) + "-" + number_text(to);
+    char text[64];
+    char* end = std::to_chars(text, text + 32, from).ptr;
+    *end++ = '-';
+    return std::string(text, std::to_chars(end, text + 64, to).ptr);
   };
   return "hint: the areas reach x " + span(reach.left, reach.right) +
          " and y " + span(reach.top, reach.bottom) + " of this " +
          std::to_string(size.width) + " x " + std::to_string(size.height) +
          " image; was tovriga's width or height answer for another image?";
+}
+
+ImageSize blank_canvas(std::span<const web::MapArea> areas) {
+  const Box reach = reach_of(areas, {0, 0, 0, 0});
+  const auto fit = [](double edge, std::int64_t least) {  // with a margin
+    const double size = std::ceil(std::min(edge, double{kMaxCanvas})) + 20;
+    return std::clamp(static_cast<std::int64_t>(size), least, kMaxCanvas);
+  };
+  return {fit(reach.right, 200), fit(reach.bottom, 100)};
 }
 
 }  // namespace mapview

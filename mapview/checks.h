@@ -76,4 +76,9 @@ constexpr int kBlankTolerance = 24;
 [[nodiscard]] std::optional<std::string> reach_hint(
     std::span<const web::MapArea> areas, ImageSize size);
 
+// The blank canvas for a map without an image: as large as the areas reach,
+// with a margin, at most kMaxCanvas pixels each way.
+constexpr std::int64_t kMaxCanvas = 16384;
+[[nodiscard]] ImageSize blank_canvas(std::span<const web::MapArea> areas);
+
 }  // namespace mapview

@@ -1,9 +1,6 @@
 #include "mapview/page.h"
 
-#include <algorithm>
-#include <cmath>
-#include <utility>
-
+#include "absl/strings/escaping.h"
 #include "common/html.h"
 
 namespace mapview {
@@ -127,31 +124,16 @@ void append_html(std::string& out, std::string_view text) {
   common::append_escaped_html(out, text, common::ControlBytes::kReplaced);
 }
 
-// Writes `bytes` as base64, a block at a time, with "=" for the one or two
-// bytes that the last group lacks.
+// Writes `bytes` as base64, in pieces of whole groups of three bytes, so
+// that only the last piece is padded.
 void write_base64(web::OutputFile& out, std::string_view bytes) {
-  static constexpr char kDigits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  const auto* const in = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t whole = bytes.size() - bytes.size() % 3;
-  char text[1 << 16];  // whole groups of 4
-  std::size_t used = 0;
-  for (std::size_t i = 0; i < whole; i += 3) {
-    const std::uint32_t v =
-        std::uint32_t{in[i]} << 16 | std::uint32_t{in[i + 1]} << 8 | in[i + 2];
-    for (const int shift : {18, 12, 6, 0})
-      text[used++] = kDigits[v >> shift & 63];
-    if (used == sizeof text) out.write({text, std::exchange(used, 0)});
+  constexpr std::size_t kPiece = 3 << 14;
+  std::string text;
+  for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+    const std::string_view piece = bytes.substr(at, kPiece);
+    absl::Base64Escape(absl::string_view(piece.data(), piece.size()), &text);
+    out.write(text);
   }
-  if (whole < bytes.size()) {
-    const bool two = bytes.size() - whole == 2;
-    const std::uint32_t v = std::uint32_t{in[whole]} << 16 |
-                            (two ? std::uint32_t{in[whole + 1]} << 8 : 0);
-    for (const char digit : {kDigits[v >> 18], kDigits[v >> 12 & 63],
-                             two ? kDigits[v >> 6 & 63] : '=', '='})
-      text[used++] = digit;
-  }
-  out.write({text, used});
 }
 
 void write_picture(web::OutputFile& out, const PageContent& page) {
@@ -168,17 +150,16 @@ void write_picture(web::OutputFile& out, const PageContent& page) {
       page.picture ? page.picture->link
                    : "data:image/gif;base64,"
                      "R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7";
+  text += " src=\"";
   if (!link.empty()) {
-    text += " src=\"";
     append_html(text, link);
-    text += "\"";
   } else {
-    out.write(text + " src=\"data:" +
+    out.write(text + "data:" +
               std::string(web::media_type(page.picture->type)) + ";base64,");
     write_base64(out, page.picture->bytes);
-    text = "\"";
+    text.clear();
   }
-  text += size + " usemap=\"#areas\" alt=\"";
+  text += "\"" + size + " usemap=\"#areas\" alt=\"";
   append_html(text, page.picture ? page.picture->name : "blank canvas");
   text += "\">\n<svg id=\"overlay\"" + size +
           " aria-hidden=\"true\"><g id=\"shapes\"></g><g id=\"captions\"></g>"
@@ -254,20 +235,6 @@ void write_page(web::OutputFile& out, const PageContent& page) {
   write_picture(out, page);
   write_map(out, page);
   out.write(kScript);
-}
-
-ImageSize blank_canvas(std::span<const web::MapArea> areas) {
-  double width = 0;
-  double height = 0;
-  for (const web::MapArea& a : areas) {
-    width = std::max({width, a.left, a.right});
-    height = std::max({height, a.top, a.bottom});
-  }
-  const auto fit = [](double reach, std::int64_t least) {  // with a margin
-    const double size = std::ceil(std::min(reach, double{kMaxCanvas})) + 20;
-    return std::clamp(static_cast<std::int64_t>(size), least, kMaxCanvas);
-  };
-  return {fit(width, 200), fit(height, 100)};
 }
 
 }  // namespace mapview

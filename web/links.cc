@@ -6,6 +6,8 @@
 namespace web {
 namespace {
 
+constexpr char kHex[] = "0123456789ABCDEF";
+
 int hex_value(char byte) {
   if (byte >= '0' && byte <= '9') return byte - '0';
   if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
@@ -24,20 +26,16 @@ bool needs_no_escape(char byte) {
 bool is_site_link(std::string_view link) {
   // A browser drops these before it reads a URL, so "java\tscript:" is a
   // scheme to it and " /x" an absolute path.
-  const auto is_dropped = [](char byte) {
+  std::string read(link);
+  std::erase_if(read, [](char byte) {
     return byte == '\t' || byte == '\n' || byte == '\r';
-  };
-  std::string read;
-  if (std::any_of(link.begin(), link.end(), is_dropped)) {
-    std::erase_if(read.assign(link), is_dropped);
-    link = read;
-  }
+  });
   const auto is_edge = [](char byte) {
     return static_cast<unsigned char>(byte) <= ' ';
   };
-  const auto first = std::find_if_not(link.begin(), link.end(), is_edge);
+  const auto first = std::find_if_not(read.begin(), read.end(), is_edge);
   const auto last =
-      std::find_if_not(link.rbegin(), link.rend(), is_edge).base();
+      std::find_if_not(read.rbegin(), read.rend(), is_edge).base();
   if (first >= last) return false;
   std::string respelt;
   const std::string_view path =
@@ -55,8 +53,20 @@ bool is_site_link(std::string_view link) {
   }
 }
 
+std::string link_of_path(std::string_view path) {
+  std::string link;
+  for (const char byte : path) {
+    if (needs_no_escape(byte) || byte == '/') {
+      link += byte;
+    } else {
+      const auto high = static_cast<unsigned char>(byte) >> 4;
+      link += {'%', kHex[high], kHex[byte & 15]};
+    }
+  }
+  return link;
+}
+
 std::string_view normal_link(std::string_view link, std::string& respelt) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::size_t i = link.find('%');
   if (i == std::string_view::npos) return link;
   respelt.assign(link.substr(0, i));
@@ -69,11 +79,8 @@ std::string_view normal_link(std::string_view link, std::string& respelt) {
       continue;
     }
     const auto byte = static_cast<char>(high * 16 + low);
-    if (needs_no_escape(byte)) {
-      respelt += byte;
-    } else {
-      respelt += {'%', kHex[high], kHex[low]};
-    }
+    respelt += needs_no_escape(byte) ? std::string(1, byte)
+                                     : std::string{'%', kHex[high], kHex[low]};
     i += 2;
   }
   return respelt;

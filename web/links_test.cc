@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace web {
 namespace {
 
@@ -25,6 +27,21 @@ TEST(IsSiteLink, LinksThatLeadElsewhere) {
         "java\tscript:alert(1)", " javascript:alert(1)", "\x01/b/x.htm",
         "/\t/host/x.htm", ".\n./x.htm"}) {
     EXPECT_FALSE(is_site_link(link)) << link;
+  }
+}
+
+TEST(LinkOfPath, EveryOtherByteAsHex) {
+  using std::string_literals::operator""s;
+  const struct {
+    std::string path;
+    const char* link;
+  } kRows[] = {
+      {"b/Bb012-a_.~htm",          "b/Bb012-a_.~htm"                },
+      {"area b/\xc3\xa9%#?\\.png", "area%20b/%C3%A9%25%23%3F%5C.png"},
+      {"\x01\x7f\0"s,              "%01%7F%00"                      },
+  };
+  for (const auto& r : kRows) {
+    EXPECT_EQ(r.link, link_of_path(r.path)) << r.path;
   }
 }
 

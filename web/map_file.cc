@@ -90,16 +90,15 @@ bool read_value(std::string_view value, bool is_link, std::string* out) {
     }
     if (byte == 0 || byte == '"' || byte == '<' || byte == '>') return false;
     if (byte == '&') {
-      const auto* const r = std::find_if(
-          std::begin(kReferences), std::end(kReferences), [&](const auto& ref) {
-            return value.substr(i).starts_with(ref.name);
-          });
       std::size_t length = 0;
       char referenced = 0;
-      if (r != std::end(kReferences)) {
-        length = r->name.size();
-        referenced = r->byte;
-      } else if (!is_link && value.substr(i).starts_with("&#")) {
+      for (const auto& reference : kReferences) {
+        if (value.substr(i).starts_with(reference.name)) {
+          length = reference.name.size();
+          referenced = reference.byte;
+        }
+      }
+      if (length == 0 && !is_link && value.substr(i).starts_with("&#")) {
         // A control byte of an alt text as a decimal reference: &#27;.
         const char* const from = value.data() + i + 2;
         const char* const limit = value.data() + value.size();
@@ -184,14 +183,11 @@ std::optional<MapArea> parse_area_line(std::string_view line,
     (void)read_value(bytes, is_link, &text);
     return span(start, text.size() - start);
   };
-  return MapArea{values[0],
-                 values[1],
-                 values[2],
-                 values[3],
-                 span(at, line.size()),
-                 value(href, href_at, true),
-                 value(alt, alt_at, false),
-                 0};
+  MapArea area{values[0], values[1], values[2], values[3], {}, {}, {}, 0};
+  area.line = span(at, line.size());
+  area.href = value(href, href_at, true);
+  area.alt = value(alt, alt_at, false);
+  return area;
 }
 
 // Takes the lines of `bytes` into `map`, the last one only `at_end` (else

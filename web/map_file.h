@@ -28,10 +28,7 @@ struct TextSpan {
 };
 
 struct MapArea {
-  double left;
-  double top;
-  double right;
-  double bottom;
+  double left, top, right, bottom;
   TextSpan line;       // as written, without its line end
   TextSpan href;       // its references made bytes; %XX stays as written
   TextSpan alt;        // its references made bytes
