@@ -133,10 +133,6 @@ std::optional<int> read_options(int argc, char** argv, Options& options) {
   return std::nullopt;
 }
 
-std::string map_name(const Options& options) {
-  return options.map == "-" ? "standard input" : options.map;
-}
-
 // The file `name` open for reading ("-" is standard input), or -1.
 int open_input(const std::string& name) {
   const int fd = name == "-" ? 0 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -144,13 +140,15 @@ int open_input(const std::string& name) {
   return fd;
 }
 
-std::optional<web::MapFile> read_map(const Options& options) {
-  const int fd = open_input(options.map);
+// The map file `path`, named `name` in messages.
+std::optional<web::MapFile> read_map(const std::string& path,
+                                     const std::string& name) {
+  const int fd = open_input(path);
   if (fd < 0) return std::nullopt;
   std::string why;
   std::optional<web::MapFile> map = web::read_map_file(fd, why);
   if (fd != 0) ::close(fd);
-  if (!map) fail("cannot read ", map_name(options), why);
+  if (!map) fail("cannot read ", name, why);
   return map;
 }
 
@@ -217,7 +215,8 @@ int run_steps(int argc, char** argv) {
   if (const int error = page.open(options.page)) {
     return fail("cannot write ", options.page, std::strerror(error));
   }
-  const std::optional<web::MapFile> map = read_map(options);
+  const std::string name = options.map == "-" ? "standard input" : options.map;
+  const std::optional<web::MapFile> map = read_map(options.map, name);
   if (!map) return kFailed;
   std::optional<Picture> picture;
   if (options.image && !(picture = read_picture(*options.image))) {
@@ -229,7 +228,6 @@ int run_steps(int argc, char** argv) {
   const CheckResult checks =
       check_areas(*map, picture ? std::optional(size) : std::nullopt,
                   picture ? &*picture->pixels : nullptr);
-  const std::string name = map_name(options);
   const Summary summary = summarise(name, *map, options.image, size, checks);
   std::optional<PagePicture> shown;
   if (picture) {
