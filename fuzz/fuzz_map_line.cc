@@ -27,26 +27,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (const web::MapArea& a : map.areas) {
     FUZZ_CHECK(a.number > last && a.number <= map.line_count);
     last = a.number;
-    FUZZ_CHECK(a.line.find('\n') == std::string::npos);
-    const std::size_t coords_end = a.line.find('"', 14);
+    const std::string line(map.text_of(a.line));
+    const std::string_view href = map.text_of(a.href);
+    FUZZ_CHECK(line.find('\n') == std::string::npos);
+    const std::size_t coords_end = line.find('"', 14);
     FUZZ_CHECK(coords_end != std::string::npos);
-    FUZZ_CHECK("<area coords=\"" + a.line.substr(14, coords_end - 14) +
-                   "\" href=\"" + common::escaped_html(a.href) + "\" alt=\"" +
-                   common::escaped_html(a.alt) + "\">" ==
-               a.line);
+    FUZZ_CHECK("<area coords=\"" + line.substr(14, coords_end - 14) +
+                   "\" href=\"" + common::escaped_html(href) + "\" alt=\"" +
+                   common::escaped_html(map.text_of(a.alt)) + "\">" ==
+               line);
     for (const double v : {a.left, a.top, a.right, a.bottom}) {
       FUZZ_CHECK(std::isfinite(v));
     }
-    const std::string normal = web::normal_link(a.href);
-    FUZZ_CHECK(web::normal_link(normal) == normal);
-    FUZZ_CHECK(web::is_site_link(normal) == web::is_site_link(a.href));
+    std::string respelt, again;
+    const std::string_view normal = web::normal_link(href, respelt);
+    FUZZ_CHECK(web::normal_link(normal, again) == normal);
+    FUZZ_CHECK(web::is_site_link(normal) == web::is_site_link(href));
   }
 
   for (const std::optional<mapview::ImageSize> image :
        {std::optional<mapview::ImageSize>(),
         std::optional(mapview::ImageSize{600, 400})}) {
     const mapview::CheckResult result =
-        mapview::check_areas(map.areas, image, nullptr);
+        mapview::check_areas(map, image, nullptr);
     for (const mapview::Problem& p : result.problems) {
       FUZZ_CHECK(p.area < map.areas.size());
       if (p.kind == mapview::ProblemKind::kSharedLink ||

@@ -328,18 +328,22 @@ AreaMap read_area_map(Run& run, const std::string& map) {
   for (const web::MapArea& area : file->areas) {
     // The line as written begins <area coords=" and its coordinates run
     // to the next double quote.
-    const std::size_t from = area.line.find('"') + 1;
-    MapArea shown_area{area.line.substr(from, area.line.find('"', from) - from),
-                       area.left,
-                       area.top,
-                       area.right,
-                       area.bottom,
-                       "",
-                       area.alt};
-    const auto page = page_of_link(area.href);
+    const std::string_view line = file->text_of(area.line);
+    const std::size_t from = line.find('"') + 1;
+    const std::string alt(file->text_of(area.alt));
+    const std::string href(file->text_of(area.href));
+    MapArea shown_area{
+        std::string(line.substr(from, line.find('"', from) - from)),
+        area.left,
+        area.top,
+        area.right,
+        area.bottom,
+        "",
+        alt};
+    const auto page = page_of_link(href);
     if (const std::string* why_not = std::get_if<std::string>(&page)) {
       run.problem(ProblemKind::kRefusedLink, map, area.number,
-                  area.alt + ": the link " + area.href + " " + *why_not +
+                  alt + ": the link " + href + " " + *why_not +
                       ": no page, and no link on the area page");
     } else {
       const SitePage& site_page = std::get<SitePage>(page);
@@ -351,12 +355,12 @@ AreaMap read_area_map(Run& run, const std::string& map) {
         grave.page = site_page.url;
         grave.file = site_page.file;
         grave.identifier = site_page.identifier;
-        grave.alt = area.alt;
+        grave.alt = alt;
         out.grave_lines.push_back(area.number);
       } else {
         run.problem(
             ProblemKind::kSharedPage, map, area.number,
-            area.alt + ": links " + site_page.url + " as " +
+            alt + ": links " + site_page.url + " as " +
                 (owner->second.map == map ? "" : owner->second.map + ":") +
                 "line " + std::to_string(owner->second.line) +
                 " does: one page");

@@ -82,22 +82,7 @@ std::variant<SitePage, std::string> page_of_link(std::string_view href) {
 }
 
 std::string url_of(std::string_view file) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string url;
-  url.reserve(file.size());
-  for (const char c : file) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-        (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
-        c == '~' || c == '/') {
-      url += c;
-    } else {
-      url += '%';
-      url += kHex[byte >> 4];
-      url += kHex[byte & 15];
-    }
-  }
-  return url;
+  return web::link_of_path(file);
 }
 
 }  // namespace gravesite

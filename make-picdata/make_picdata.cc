@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/writer.h"
-#include "web/exif.h"
+#include "make-picdata/exif.h"
 #include "web/image.h"
 
 namespace make_picdata {
@@ -91,7 +91,7 @@ std::optional<Size> read_shown_size(const std::string& path, std::string& why) {
               : "not a JPEG picture (a GIF picture)";
   } else if (lseek(fd, 0, SEEK_SET) < 0) {
     why = std::string("unreadable: ") + std::strerror(errno);
-  } else if (web::turns_a_quarter(web::read_exif_orientation(fd))) {
+  } else if (turns_a_quarter(read_exif_orientation(fd))) {
     size = Size{info->height, info->width};
   } else {
     size = Size{info->width, info->height};

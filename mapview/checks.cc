@@ -1,15 +1,15 @@
 #include "mapview/checks.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <numeric>
 #include <unordered_map>
 
+#include "absl/container/flat_hash_set.h"
+#include "absl/hash/hash.h"
 #include "web/links.h"
 
 namespace mapview {
@@ -44,10 +44,11 @@ Box common(const Box& a, const Box& b) {
           std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
-std::string number_text(double value) {
-  char digits[32];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  return std::string(digits, end);
+// The least box that holds `from` and every area.
+Box reach_of(std::span<const web::MapArea> areas, Box from) {
+  for (const web::MapArea& a : areas)
+    from = joined(from, ordered(a));
+  return from;
 }
 
 // For each area the first other area it is involved with (kNone for
@@ -65,64 +66,61 @@ struct Others {
   bool cut_short = false;  // the overlap search gave up
 };
 
-// The boxes go into square cells a power of two wide, wide enough that
-// there are at most about 4 cells, and 4 places in cells, per box; the
-// boxes of each cell are compared with one another, and a pair is counted
-// in the cell that holds the top left corner of their common part, so once.
-Others find_overlaps(const std::vector<Box>& boxes) {
-  const auto n = static_cast<std::uint32_t>(boxes.size());
+// The boxes go into a grid of square cells, each into every cell it
+// meets; the boxes of each cell are compared with one another, and a pair
+// is counted in the cell that holds the top left corner of their common
+// part, so once. The side of a cell is the least that keeps both the cells
+// and the places of boxes in cells to a few times the number of boxes.
+Others find_overlaps(std::span<const web::MapArea> areas, const Box& image) {
+  const auto n = static_cast<std::uint32_t>(areas.size());
+  const auto box = [&](std::uint32_t i) {
+    return common(ordered(areas[i]), image);
+  };
   Others found(n);
   const double far = std::numeric_limits<double>::infinity();
   Box reach{far, far, -far, -far};
-  double there = 0;  // boxes that cover a pixel
-  for (const Box& b : boxes) {
-    if (!is_empty(b)) reach = joined(reach, b), ++there;
+  double there = 0, sides = 0, surface = 0;  // of the boxes that cover a pixel
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const Box b = box(i);
+    if (is_empty(b)) continue;
+    reach = joined(reach, b);
+    ++there;
+    sides += b.right - b.left + b.bottom - b.top;
+    surface += (b.right - b.left) * (b.bottom - b.top);
   }
   if (there == 0) return found;
+  const double width = reach.right - reach.left;
+  const double height = reach.bottom - reach.top;
+  const double cell =
+      std::max({sides / there, std::sqrt(surface / there),
+                (width + height) / there, std::sqrt(width * height / there)});
   // A coordinate less the reach's is never below 0, so a conversion is the
   // floor; `last` gives the cell of the last pixel before the coordinate.
-  double cell = 1;
   const auto at = [&](double value, double from, bool last = false) {
     const double cells = (value - from) / cell;
     const auto whole = static_cast<std::uint32_t>(cells);
     return last && whole == cells ? whole - 1 : whole;
   };
-  const auto columns = [&] { return at(reach.right, reach.left, true) + 1; };
-  // Calls `each` with each box and each of its cells, box by box.
+  const std::uint32_t columns = at(reach.right, reach.left, true) + 1;
   const auto for_cells = [&](auto each) {
-    const std::uint32_t width = columns();
     for (std::uint32_t i = 0; i < n; ++i) {
-      const Box& b = boxes[i];
+      const Box b = box(i);
       if (is_empty(b)) continue;
       const auto x0 = at(b.left, reach.left);
       const auto x1 = at(b.right, reach.left, true);
       const auto y1 = at(b.bottom, reach.top, true);
       for (auto y = at(b.top, reach.top); y <= y1; ++y) {
         for (auto x = x0; x <= x1; ++x) {
-          each(i, y * width + x);
+          each(i, y * columns + x);
         }
       }
     }
   };
-  // Cells and places counted in doubles, which cannot overflow.
-  const double most = 4 * there + 1024;
-  const auto places = [&] {
-    double count = ((reach.right - reach.left) / cell + 1) *
-                   ((reach.bottom - reach.top) / cell + 1);
-    if (count <= most) {
-      count = 0;
-      for_cells([&](std::uint32_t, std::uint32_t) { ++count; });
-    }
-    return count;
-  };
-  while (places() > most)
-    cell *= 2;
 
   // The boxes of each cell in map order: counted, then placed, which moves
   // each start to the next cell's.
-  const std::uint32_t width = columns();
   std::vector<std::uint32_t> starts(
-      width * (at(reach.bottom, reach.top, true) + 1) + 1, 0);
+      columns * (at(reach.bottom, reach.top, true) + 1) + 1, 0);
   for_cells([&](std::uint32_t, std::uint32_t c) { ++starts[c + 1]; });
   std::partial_sum(starts.begin(), starts.end(), starts.begin());
   std::vector<std::uint32_t> entries(starts.back());
@@ -137,9 +135,10 @@ Others find_overlaps(const std::vector<Box>& boxes) {
           found.cut_short = true;
           return found;
         }
-        const Box both = common(boxes[entries[f]], boxes[entries[e]]);
+        const Box both = common(box(entries[f]), box(entries[e]));
         if (!is_empty(both) &&
-            at(both.top, reach.top) * width + at(both.left, reach.left) == c) {
+            at(both.top, reach.top) * columns + at(both.left, reach.left) ==
+                c) {
           found.add(entries[f], entries[e]);
         }
       }
@@ -162,8 +161,7 @@ std::uint32_t commonest_colour(const web::Pixels& pixels) {
       ++counts[colour];
     }
   }
-  return std::max_element(counts.begin(), counts.end(),
-                          [](auto a, auto b) { return a.second < b.second; })
+  return std::ranges::max_element(counts, {}, [](auto c) { return c.second; })
       ->first;
 }
 
@@ -189,55 +187,52 @@ bool is_blank(const Box& box, const web::Pixels& pixels, std::uint32_t blank) {
   return true;
 }
 
-// Which areas' links name one page, through a table of area numbers by
-// the hash of their link's normal form (open addressing, at least twice as
-// many places as areas): a node-based hash map of the library took as
-// long as all the other checks together, waiting on memory.
-Others find_shared_links(std::span<const web::MapArea> areas) {
-  const std::size_t n = areas.size();
-  std::vector<std::size_t> hash(n);
-  std::vector<std::uint32_t> table(std::bit_ceil(2 * n + 1), kNone);
-  std::vector<std::uint32_t> page(n), members(n, 0), second(n, kNone);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const std::string normal = web::normal_link(areas[i].href);
-    hash[i] = std::hash<std::string>{}(normal);
-    std::size_t slot = hash[i] & (table.size() - 1);
-    while (table[slot] != kNone &&
-           (hash[table[slot]] != hash[i] ||
-            web::normal_link(areas[table[slot]].href) != normal)) {
-      slot = (slot + 1) & (table.size() - 1);
-    }
-    if (table[slot] == kNone) table[slot] = i;
-    page[i] = table[slot];  // the first area of its page
-    if (members[page[i]]++ == 1) second[page[i]] = i;
-  }
+// Which areas' links name one page: a set of area numbers, hashed and
+// compared by their link's normal form, in which each area finds the
+// first of its page. The first area of a page counts the others and keeps
+// the second until the others take its count.
+Others find_shared_links(const web::MapFile& map) {
+  const auto n = static_cast<std::uint32_t>(map.areas.size());
+  const auto normal = [&](std::uint32_t i, std::string& respelt) {
+    return web::normal_link(map.text_of(map.areas[i].href), respelt);
+  };
+  const auto hash = [&](std::uint32_t i) {
+    std::string respelt;
+    return absl::Hash<std::string_view>{}(normal(i, respelt));
+  };
+  const auto same = [&](std::uint32_t i, std::uint32_t j) {
+    std::string a, b;
+    return normal(i, a) == normal(j, b);
+  };
+  absl::flat_hash_set<std::uint32_t, decltype(hash), decltype(same)> pages(
+      n, hash, same);
   Others shared(n);
+  std::vector<std::uint32_t> page(n);
   for (std::uint32_t i = 0; i < n; ++i) {
-    if (members[page[i]] < 2) continue;
-    shared.first[i] = page[i] == i ? second[i] : page[i];
-    shared.count[i] = members[page[i]] - 1;
+    const std::uint32_t first = page[i] = *pages.insert(i).first;
+    if (first != i && shared.count[first]++ == 0) shared.first[first] = i;
+  }
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (page[i] == i) continue;
+    shared.first[i] = page[i];
+    shared.count[i] = shared.count[page[i]];
   }
   return shared;
 }
 
 }  // namespace
 
-CheckResult check_areas(std::span<const web::MapArea> areas,
-                        std::optional<ImageSize> size,
+CheckResult check_areas(const web::MapFile& map, std::optional<ImageSize> size,
                         const web::Pixels* pixels) {
+  const std::span<const web::MapArea> areas = map.areas;
   // Where a click on each area can land: within the image, if any.
   const double far = std::numeric_limits<double>::infinity();
   const Box image = size ? Box{0, 0, static_cast<double>(size->width),
                                static_cast<double>(size->height)}
                          : Box{-far, -far, far, far};
-  std::vector<Box> boxes;
-  boxes.reserve(areas.size());
-  for (const web::MapArea& a : areas) {
-    boxes.push_back(common(ordered(a), image));
-  }
-  const Others overlaps = find_overlaps(boxes);
+  const Others overlaps = find_overlaps(areas, image);
   const std::uint32_t blank = pixels ? commonest_colour(*pixels) : 0;
-  const Others links = find_shared_links(areas);
+  const Others links = find_shared_links(map);
 
   CheckResult result;
   result.overlaps_cut_short = overlaps.cut_short;
@@ -254,14 +249,15 @@ CheckResult check_areas(std::span<const web::MapArea> areas,
     } else if (size && joined(whole, image) != image) {
       add(ProblemKind::kPartlyOutside, i);
     }
-    if (pixels && is_blank(boxes[i], *pixels, blank))
+    if (pixels && is_blank(common(whole, image), *pixels, blank))
       add(ProblemKind::kBlank, i);
     if (a.right < a.left || a.bottom < a.top) {
       add(ProblemKind::kInverted, i);
     } else if (a.right == a.left || a.bottom == a.top) {
       add(ProblemKind::kNoArea, i);
     }
-    if (!web::is_site_link(a.href)) add(ProblemKind::kNotSitePage, i);
+    if (!web::is_site_link(map.text_of(a.href)))
+      add(ProblemKind::kNotSitePage, i);
     if (links.count[i] > 0) {
       add(ProblemKind::kSharedLink, i, links.first[i], links.count[i]);
     }
@@ -272,16 +268,17 @@ CheckResult check_areas(std::span<const web::MapArea> areas,
   return result;
 }
 
-std::string describe_problem(const Problem& problem,
-                             std::span<const web::MapArea> areas,
+std::string describe_problem(const Problem& problem, const web::MapFile& map,
                              std::optional<ImageSize> size) {
-  const web::MapArea& a = areas[problem.area];
+  const web::MapArea& a = map.areas[problem.area];
+  const std::string href(map.text_of(a.href));
   const std::string image = size ? " (" + std::to_string(size->width) + " x " +
                                        std::to_string(size->height) + ")"
                                  : "";
   const auto other = [&] {
-    const web::MapArea& o = areas[problem.other];
-    std::string text = "line " + std::to_string(o.number) + " (" + o.alt + ")";
+    const web::MapArea& o = map.areas[problem.other];
+    std::string text = "line " + std::to_string(o.number) + " (" +
+                       std::string(map.text_of(o.alt)) + ")";
     if (problem.others > 1) {
       text += " and " + std::to_string(problem.others - 1) +
               (problem.others == 2 ? " other" : " others");
@@ -304,9 +301,9 @@ std::string describe_problem(const Problem& problem,
              (a.right < a.left && a.bottom < a.top ? ", " : "") +
              (a.bottom < a.top ? "bottom < top" : "") + ")";
     case ProblemKind::kNotSitePage:
-      return "not a page of the site: " + a.href;
+      return "not a page of the site: " + href;
     case ProblemKind::kSharedLink:
-      return "same link " + a.href + " as " + other();
+      return "same link " + href + " as " + other();
     case ProblemKind::kOverlap:
       return "overlaps " + other();
   }
@@ -316,10 +313,7 @@ std::string describe_problem(const Problem& problem,
 std::optional<std::string> reach_hint(std::span<const web::MapArea> areas,
                                       ImageSize size) {
   if (areas.empty()) return std::nullopt;
-  Box reach = ordered(areas.front());
-  for (const web::MapArea& a : areas) {
-    reach = joined(reach, ordered(a));
-  }
+  const Box reach = reach_of(areas, ordered(areas.front()));
   const auto width = static_cast<double>(size.width);
   const auto height = static_cast<double>(size.height);
   const Box far{-width / 10, -height / 10, width * 1.1, height * 1.1};
@@ -328,12 +322,24 @@ std::optional<std::string> reach_hint(std::span<const web::MapArea> areas,
     return std::nullopt;
   }
   const auto span = [](double from, double to) {
-    return number_text(from) + "-" + number_text(to);
+    char text[64];
+    char* end = std::to_chars(text, text + 32, from).ptr;
+    *end++ = '-';
+    return std::string(text, std::to_chars(end, text + 64, to).ptr);
   };
   return "hint: the areas reach x " + span(reach.left, reach.right) +
          " and y " + span(reach.top, reach.bottom) + " of this " +
          std::to_string(size.width) + " x " + std::to_string(size.height) +
          " image; was tovriga's width or height answer for another image?";
+}
+
+ImageSize blank_canvas(std::span<const web::MapArea> areas) {
+  const Box reach = reach_of(areas, {0, 0, 0, 0});
+  const auto fit = [](double edge, std::int64_t least) {  // with a margin
+    const double size = std::ceil(std::min(edge, double{kMaxCanvas})) + 20;
+    return std::clamp(static_cast<std::int64_t>(size), least, kMaxCanvas);
+  };
+  return {fit(reach.right, 200), fit(reach.bottom, 100)};
 }
 
 }  // namespace mapview

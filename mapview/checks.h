@@ -55,18 +55,18 @@ constexpr std::size_t kMaxOverlapComparisons = 200'000'000;
 // the commonest colour's.
 constexpr int kBlankTolerance = 24;
 
-// Checks `areas`: against the image of `size` when given (the outside
-// checks, and overlaps counted only within the image, where a click can
-// land) and its `pixels` when decoded (the blank check); else against one
-// another only. Rectangles that cover no pixel overlap nothing.
-[[nodiscard]] CheckResult check_areas(std::span<const web::MapArea> areas,
+// Checks the areas of `map`: against the image of `size` when given (the
+// outside checks, and overlaps counted only within the image, where a click
+// can land) and its `pixels` when decoded (the blank check); else against
+// one another only. Rectangles that cover no pixel overlap nothing.
+[[nodiscard]] CheckResult check_areas(const web::MapFile& map,
                                       std::optional<ImageSize> size,
                                       const web::Pixels* pixels);
 
 // What `problem` says, without the area's own line and alt text:
 // "partly outside the image (600 x 400)", "overlaps line 5 (BB005)".
 [[nodiscard]] std::string describe_problem(const Problem& problem,
-                                           std::span<const web::MapArea> areas,
+                                           const web::MapFile& map,
                                            std::optional<ImageSize> size);
 
 // The hint that the map was made for an image of another size: when the
@@ -75,5 +75,10 @@ constexpr int kBlankTolerance = 24;
 // the image by more than a tenth of it. Nothing for no areas.
 [[nodiscard]] std::optional<std::string> reach_hint(
     std::span<const web::MapArea> areas, ImageSize size);
+
+// The blank canvas for a map without an image: as large as the areas reach,
+// with a margin, at most kMaxCanvas pixels each way.
+constexpr std::int64_t kMaxCanvas = 16384;
+[[nodiscard]] ImageSize blank_canvas(std::span<const web::MapArea> areas);
 
 }  // namespace mapview

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,18 +12,39 @@
 namespace mapview {
 namespace {
 
-web::MapArea area(double left, double top, double right, double bottom,
-                  const char* link = "b/b.htm", const char* alt = "A") {
-  static std::size_t line = 0;
-  return {left, top, right, bottom, link, alt, "", ++line};
+// An area line's values, and the map of such lines, one after another.
+struct Row {
+  double left, top, right, bottom;
+  std::string link, alt;
+};
+Row area(double left, double top, double right, double bottom,
+         const char* link = "b/b.htm", const char* alt = "A") {
+  return {left, top, right, bottom, link, alt};
+}
+web::MapFile map_of(const std::vector<Row>& rows) {
+  std::string bytes;
+  for (const Row& r : rows) {
+    const char* comma = "<area coords=\"";
+    for (const double value : {r.left, r.top, r.right, r.bottom}) {
+      char digits[32];  // 1e+07 as the map writes it, 1E+07
+      std::string number(digits, std::to_chars(digits, digits + 32, value).ptr);
+      std::replace(number.begin(), number.end(), 'e', 'E');
+      bytes += comma + number;
+      comma = ",";
+    }
+    bytes += "\" href=\"" + r.link + "\" alt=\"" + r.alt + "\">\n";
+  }
+  return web::parse_map(bytes);
 }
 
 // Each problem as "index kind other others", for whole-list comparisons.
-std::vector<std::string> found(const std::vector<web::MapArea>& areas,
+std::vector<std::string> found(const std::vector<Row>& areas,
                                std::optional<ImageSize> image,
                                const web::Pixels* pixels = nullptr) {
+  const web::MapFile map = map_of(areas);
+  EXPECT_EQ(areas.size(), map.areas.size());
   std::vector<std::string> out;
-  for (const Problem& p : check_areas(areas, image, pixels).problems) {
+  for (const Problem& p : check_areas(map, image, pixels).problems) {
     out.push_back(std::to_string(p.area) + " " +
                   std::to_string(static_cast<int>(p.kind)) + " " +
                   std::to_string(p.other) + " " + std::to_string(p.others));
@@ -30,9 +53,9 @@ std::vector<std::string> found(const std::vector<web::MapArea>& areas,
 }
 
 // The areas with links of their own.
-std::vector<web::MapArea> apart(std::vector<web::MapArea> areas) {
+std::vector<Row> apart(std::vector<Row> areas) {
   for (std::size_t i = 0; i < areas.size(); ++i) {
-    areas[i].href = "b/b" + std::to_string(i) + ".htm";
+    areas[i].link = "b/b" + std::to_string(i) + ".htm";
   }
   return areas;
 }
@@ -44,7 +67,7 @@ constexpr ImageSize kImage{600, 400};
 
 TEST(CheckAreas, AgainstTheImage) {
   const struct {
-    web::MapArea area;
+    Row area;
     Found problems;
   } kRows[] = {
       {area(0,   0,   600, 400),   {}                    }, // fills it exactly
@@ -72,7 +95,7 @@ TEST(CheckAreas, AgainstTheImage) {
 }
 
 TEST(CheckAreas, LinksThatLeadNowhereAndSharedLinks) {
-  const std::vector<web::MapArea> areas = {
+  const std::vector<Row> areas = {
       area(0, 0, 10, 10, "b/b001.htm"),
       area(20, 0, 30, 10, "b/b%4a.htm"),
       area(40, 0, 50, 10, "b/b001.htm"),
@@ -87,7 +110,7 @@ TEST(CheckAreas, LinksThatLeadNowhereAndSharedLinks) {
 }
 
 TEST(CheckAreas, Overlaps) {
-  using Areas = std::vector<web::MapArea>;
+  using Areas = std::vector<Row>;
   const struct {
     const char* what;
     Areas areas;
@@ -134,7 +157,7 @@ TEST(CheckAreas, OverlapsInAGridOfManyAreas) {
   // 100 x 100 areas of 5 x 3 pixels, one overlapping two neighbours, one
   // tall one over a column, and piled-up copies at one place; all the rest
   // apart.
-  std::vector<web::MapArea> areas;
+  std::vector<Row> areas;
   for (int y = 0; y < 100; ++y) {
     for (int x = 0; x < 100; ++x) {
       areas.push_back(area(x * 6, y * 4, x * 6 + 5, y * 4 + 3));
@@ -145,7 +168,7 @@ TEST(CheckAreas, OverlapsInAGridOfManyAreas) {
     areas.push_back(area(300, 200, 305, 203));  // meets 50 * 100 + 50
   }
   areas.push_back(area(593, 0, 596, 400));  // meets the last column
-  const CheckResult result = check_areas(apart(areas), kImage, nullptr);
+  const CheckResult result = check_areas(map_of(apart(areas)), kImage, nullptr);
   std::size_t overlapping = 0;
   std::vector<std::string> some;
   for (const Problem& p : result.problems) {
@@ -183,7 +206,7 @@ web::Pixels picture(int width, int height, std::uint32_t colour, int x, int y,
 TEST(CheckAreas, OnBlankImage) {
   // Near-white, with one dark pixel at 15,15: the label of an area.
   const web::Pixels pixels = picture(40, 30, 0xFFF0F4F8, 15, 15, 0xFF202020);
-  const std::vector<web::MapArea> areas = apart({
+  const std::vector<Row> areas = apart({
       area(10, 10, 20, 20),   // holds the dark pixel
       area(0, 0, 8, 8),       // blank
       area(30, 20, 20, 28),   // inverted, its corners ordered: blank
@@ -200,14 +223,14 @@ TEST(CheckAreas, OnBlankImage) {
       picture(40, 30, 0xFFF0F4F8, 1, 1, 0xFFF0F4F8 - (kBlankTolerance << 8));
   const web::Pixels far = picture(40, 30, 0xFFF0F4F8, 1, 1,
                                   0xFFF0F4F8 - ((kBlankTolerance + 1) << 8));
-  const std::vector<web::MapArea> one = {area(0, 0, 8, 8)};
+  const std::vector<Row> one = {area(0, 0, 8, 8)};
   EXPECT_EQ(Found{"0 2 0 0"}, found(one, ImageSize{40, 30}, &near));
   EXPECT_EQ(Found{}, found(one, ImageSize{40, 30}, &far));
 }
 
 TEST(ReachHint, AreasThatDoNotFitTheImage) {
   const struct {
-    web::MapArea area;
+    Row area;
     bool hint;
   } kRows[] = {
       {area(41,   30,  945,  770), false}, // two areas: both reach
@@ -220,26 +243,24 @@ TEST(ReachHint, AreasThatDoNotFitTheImage) {
       {area(41,   -81, 945,  770), true },
   };
   for (const auto& r : kRows) {
-    EXPECT_EQ(r.hint, reach_hint(std::vector{r.area}, {1200, 800}).has_value())
+    EXPECT_EQ(r.hint,
+              reach_hint(map_of({r.area}).areas, {1200, 800}).has_value())
         << r.area.left << "," << r.area.top << "," << r.area.right << ","
         << r.area.bottom;
   }
   EXPECT_EQ(
       "hint: the areas reach x 41-945 and y 30-500 of this 1200 x 800 image; "
       "was tovriga's width or height answer for another image?",
-      reach_hint(std::vector{area(41, 30, 100, 100), area(945, 500, 60, 70)},
+      reach_hint(map_of({area(41, 30, 100, 100), area(945, 500, 60, 70)}).areas,
                  {1200, 800}));
   EXPECT_FALSE(reach_hint({}, {1200, 800}));
 }
 
 TEST(DescribeProblem, Texts) {
-  std::vector<web::MapArea> areas = {area(700, 0, 650, 10, "b/b1.htm", "B1"),
-                                     area(0, 0, 10, 10, "b/b1.htm", "B1"),
-                                     area(5, 5, 10, 10, "b/b2.htm", "B2"),
-                                     area(5, 5, 5, 10, "data:x", "B3")};
-  for (std::size_t i = 0; i < areas.size(); ++i) {
-    areas[i].number = i + 1;
-  }
+  const web::MapFile map = map_of({area(700, 0, 650, 10, "b/b1.htm", "B1"),
+                                   area(0, 0, 10, 10, "b/b1.htm", "B1"),
+                                   area(5, 5, 10, 10, "b/b2.htm", "B2"),
+                                   area(5, 5, 5, 10, "data:x", "B3")});
   const struct {
     Problem problem;
     const char* text;
@@ -259,7 +280,7 @@ TEST(DescribeProblem, Texts) {
        "same link b/b1.htm as line 2 (B1) and 1 other"                         },
   };
   for (const auto& r : kRows) {
-    EXPECT_EQ(r.text, describe_problem(r.problem, areas, kImage));
+    EXPECT_EQ(r.text, describe_problem(r.problem, map, kImage));
   }
 }
 

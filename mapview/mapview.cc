@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -19,6 +18,7 @@
 #include "mapview/page.h"
 #include "mapview/summary.h"
 #include "web/image.h"
+#include "web/links.h"
 #include "web/map_file.h"
 #include "web/output_file.h"
 
@@ -102,8 +102,7 @@ std::optional<int> read_options(int argc, char** argv, Options& options) {
     return common::refuse_command_line(kUsage, "missing MAP operand");
   options.map = line.operands[0];
   if (line.operands.size() == 2) options.image = line.operands[1];
-  for (const std::string& output : line.values("output"))
-    options.page = output;  // the last one given
+  if (line.given("output")) options.page = line.values("output").back();
   options.link_image = line.given("link-image");
   options.strict = line.given("strict");
   if (options.link_image && !options.image) {
@@ -121,25 +120,17 @@ std::optional<int> read_options(int argc, char** argv, Options& options) {
     options.page = default_page(options.map);
   }
   // The page must not take the place of what it is made from.
-  struct stat page {};
-  if (options.page == "-" || ::stat(options.page.c_str(), &page) != 0) {
-    return std::nullopt;
-  }
   for (const std::optional<std::string>& source :
        {std::optional(options.map), options.image}) {
-    struct stat info {};
-    if (source && ::stat(source->c_str(), &info) == 0 &&
-        info.st_dev == page.st_dev && info.st_ino == page.st_ino) {
+    std::error_code missing;  // then there is nothing to replace
+    if (source && options.page != "-" &&
+        std::filesystem::equivalent(*source, options.page, missing)) {
       return common::refuse_command_line(
           kUsage,
           "the page would replace '" + *source + "'; name another with -o");
     }
   }
   return std::nullopt;
-}
-
-std::string map_name(const Options& options) {
-  return options.map == "-" ? "standard input" : options.map;
 }
 
 // The file `name` open for reading ("-" is standard input), or -1.
@@ -149,13 +140,15 @@ int open_input(const std::string& name) {
   return fd;
 }
 
-std::optional<web::MapFile> read_map(const Options& options) {
-  const int fd = open_input(options.map);
+// The map file `path`, named `name` in messages.
+std::optional<web::MapFile> read_map(const std::string& path,
+                                     const std::string& name) {
+  const int fd = open_input(path);
   if (fd < 0) return std::nullopt;
   std::string why;
   std::optional<web::MapFile> map = web::read_map_file(fd, why);
   if (fd != 0) ::close(fd);
-  if (!map) fail("cannot read ", map_name(options), why);
+  if (!map) fail("cannot read ", name, why);
   return map;
 }
 
@@ -191,21 +184,9 @@ std::string relative_link(const std::string& image, const std::string& page) {
   fs::path relative =
       fs::relative(fs::absolute(image, ignored), folder, ignored);
   if (relative.empty()) relative = image;
-  std::string link;
-  for (const char c : relative.generic_string()) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-        (byte >= '0' && byte <= '9') || (byte && std::strchr("-._~/", c))) {
-      link += c;
-    } else {
-      link +=
-          {'%', "0123456789ABCDEF"[byte >> 4], "0123456789ABCDEF"[byte & 15]};
-    }
-  }
-  return link;
+  return web::link_of_path(relative.generic_string());
 }
 
-// Writes the summary and gives the exit status.
 int print_summary(const Options& options, const Summary& summary) {
   std::string text;
   for (const std::string& line : summary.lines)
@@ -234,7 +215,8 @@ int run_steps(int argc, char** argv) {
   if (const int error = page.open(options.page)) {
     return fail("cannot write ", options.page, std::strerror(error));
   }
-  const std::optional<web::MapFile> map = read_map(options);
+  const std::string name = options.map == "-" ? "standard input" : options.map;
+  const std::optional<web::MapFile> map = read_map(options.map, name);
   if (!map) return kFailed;
   std::optional<Picture> picture;
   if (options.image && !(picture = read_picture(*options.image))) {
@@ -244,9 +226,8 @@ int run_steps(int argc, char** argv) {
       picture ? ImageSize{picture->info->width, picture->info->height}
               : blank_canvas(map->areas);
   const CheckResult checks =
-      check_areas(map->areas, picture ? std::optional(size) : std::nullopt,
+      check_areas(*map, picture ? std::optional(size) : std::nullopt,
                   picture ? &*picture->pixels : nullptr);
-  const std::string name = map_name(options);
   const Summary summary = summarise(name, *map, options.image, size, checks);
   std::optional<PagePicture> shown;
   if (picture) {

@@ -1,8 +1,6 @@
 #include "mapview/page.h"
 
-#include <algorithm>
-#include <cmath>
-
+#include "absl/strings/escaping.h"
 #include "common/html.h"
 
 namespace mapview {
@@ -126,27 +124,15 @@ void append_html(std::string& out, std::string_view text) {
   common::append_escaped_html(out, text, common::ControlBytes::kReplaced);
 }
 
-// Writes `bytes` as base64, a block at a time, with "=" for the one or two
-// bytes that the last group lacks.
+// Writes `bytes` as base64, in pieces of whole groups of three bytes, so
+// that only the last piece is padded.
 void write_base64(web::OutputFile& out, std::string_view bytes) {
-  static constexpr char kDigits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  const auto* const in = reinterpret_cast<const unsigned char*>(bytes.data());
-  std::string text(1 << 16, '=');
-  for (std::size_t i = 0; i < bytes.size();) {
-    char* to = text.data();
-    for (; i < bytes.size() && to < text.data() + text.size(); i += 3) {
-      const std::size_t left = bytes.size() - i;
-      const std::uint32_t v = std::uint32_t{in[i]} << 16 |
-                              (left > 1 ? in[i + 1] << 8 : 0) |
-                              (left > 2 ? in[i + 2] : 0);
-      *to++ = kDigits[v >> 18];
-      *to++ = kDigits[v >> 12 & 63];
-      *to++ = left > 1 ? kDigits[v >> 6 & 63] : '=';
-      *to++ = left > 2 ? kDigits[v & 63] : '=';
-    }
-    out.write(std::string_view(text.data(),
-                               static_cast<std::size_t>(to - text.data())));
+  constexpr std::size_t kPiece = 3 << 14;
+  std::string text;
+  for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+    const std::string_view piece = bytes.substr(at, kPiece);
+    absl::Base64Escape(absl::string_view(piece.data(), piece.size()), &text);
+    out.write(text);
   }
 }
 
@@ -164,17 +150,16 @@ void write_picture(web::OutputFile& out, const PageContent& page) {
       page.picture ? page.picture->link
                    : "data:image/gif;base64,"
                      "R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7";
+  text += " src=\"";
   if (!link.empty()) {
-    text += " src=\"";
     append_html(text, link);
-    text += "\"";
   } else {
-    out.write(text + " src=\"data:" +
+    out.write(text + "data:" +
               std::string(web::media_type(page.picture->type)) + ";base64,");
     write_base64(out, page.picture->bytes);
-    text = "\"";
+    text.clear();
   }
-  text += size + " usemap=\"#areas\" alt=\"";
+  text += "\"" + size + " usemap=\"#areas\" alt=\"";
   append_html(text, page.picture ? page.picture->name : "blank canvas");
   text += "\">\n<svg id=\"overlay\"" + size +
           " aria-hidden=\"true\"><g id=\"shapes\"></g><g id=\"captions\"></g>"
@@ -203,7 +188,7 @@ void write_map(web::OutputFile& out, const PageContent& page) {
   out.write("<map name=\"areas\" id=\"areas\" data-lines=\"" + runs + "\">\n");
   for (std::size_t i = 0; i < areas.size(); ++i) {
     // The coords hold no double quote: the first quote ends them.
-    const std::string_view line = areas[i].line;
+    const std::string_view line = page.map.text_of(areas[i].line);
     const std::size_t at = nowhere[i] ? line.find(kHref) : line.size();
     out.write(line.substr(0, at));
     if (nowhere[i]) {
@@ -250,20 +235,6 @@ void write_page(web::OutputFile& out, const PageContent& page) {
   write_picture(out, page);
   write_map(out, page);
   out.write(kScript);
-}
-
-ImageSize blank_canvas(std::span<const web::MapArea> areas) {
-  double width = 0;
-  double height = 0;
-  for (const web::MapArea& a : areas) {
-    width = std::max({width, a.left, a.right});
-    height = std::max({height, a.top, a.bottom});
-  }
-  const auto fit = [](double reach, std::int64_t least) {  // with a margin
-    const double size = std::ceil(std::min(reach, double{kMaxCanvas})) + 20;
-    return std::clamp(static_cast<std::int64_t>(size), least, kMaxCanvas);
-  };
-  return {fit(width, 200), fit(height, 100)};
 }
 
 }  // namespace mapview

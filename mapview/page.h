@@ -1,8 +1,6 @@
 // mapview/page.h: the HTML page that shows a map's areas over their image.
 #pragma once
-#include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,10 +35,5 @@ struct PageContent {
 // found to be no page of the site with its href renamed data-href, so that
 // it is shown but leads nowhere; the table. Control bytes show as U+FFFD.
 void write_page(web::OutputFile& out, const PageContent& page);
-
-// The blank canvas for a map without an image: as large as the areas reach,
-// with a margin, at most kMaxCanvas pixels each way.
-constexpr std::int64_t kMaxCanvas = 16384;
-[[nodiscard]] ImageSize blank_canvas(std::span<const web::MapArea> areas);
 
 }  // namespace mapview

@@ -1,7 +1,6 @@
 #include "mapview/summary.h"
 
 #include <algorithm>
-#include <span>
 
 namespace mapview {
 namespace {
@@ -22,12 +21,10 @@ std::vector<std::string> count_lines(std::string_view map_name,
                                      std::optional<std::string_view> image_name,
                                      ImageSize size,
                                      const CheckResult& checks) {
-  std::size_t counts[static_cast<int>(ProblemKind::kOverlap) + 1] = {};
-  for (const Problem& p : checks.problems) {
-    ++counts[static_cast<int>(p.kind)];
-  }
-  const auto count = [&](ProblemKind kind) {
-    return std::to_string(counts[static_cast<int>(kind)]);
+  const auto count = [&](auto... kinds) {  // the problems of these kinds
+    return std::to_string(std::ranges::count_if(
+        checks.problems,
+        [&](const Problem& p) { return ((p.kind == kinds) || ...); }));
   };
   std::string read = std::string(map_name) + ": " +
                      count_text(map.areas.size(), "area", "areas") + " on " +
@@ -41,8 +38,7 @@ std::vector<std::string> count_lines(std::string_view map_name,
   } else {
     read += "no image: blank canvas " + size_text(size);
   }
-  found += std::to_string(counts[static_cast<int>(ProblemKind::kNoArea)] +
-                          counts[static_cast<int>(ProblemKind::kInverted)]) +
+  found += count(ProblemKind::kNoArea, ProblemKind::kInverted) +
            " with no area or inverted, " + count(ProblemKind::kNotSitePage) +
            " not a page of the site, " + count(ProblemKind::kSharedLink) +
            " sharing a link, " + count(ProblemKind::kOverlap) +
@@ -56,7 +52,6 @@ std::vector<std::string> count_lines(std::string_view map_name,
 Summary summarise(std::string_view map_name, const web::MapFile& map,
                   std::optional<std::string_view> image_name, ImageSize size,
                   const CheckResult& checks) {
-  const std::span<const web::MapArea> areas = map.areas;
   const std::optional<ImageSize> image =
       image_name ? std::optional(size) : std::nullopt;
   Summary summary{count_lines(map_name, map, image_name, size, checks), {}};
@@ -65,36 +60,30 @@ Summary summarise(std::string_view map_name, const web::MapFile& map,
                             std::to_string(kMaxOverlapComparisons) +
                             " comparisons: overlaps may be missing");
   }
-  if (auto hint = image ? reach_hint(areas, size) : std::nullopt) {
+  if (auto hint = image ? reach_hint(map.areas, size) : std::nullopt) {
     summary.lines.push_back(*hint);
   }
 
   const std::string name(map_name);
   std::vector<ProblemLine>& problems = summary.problems;
-  if (areas.empty()) problems.push_back({name + ": ", "no area lines", 0, {}});
+  if (map.areas.empty()) problems.push_back({name + ": ", "no area lines", 0});
   for (const Problem& p : checks.problems) {
-    const web::MapArea& a = areas[p.area];
-    problems.push_back(
-        {name + ":" + std::to_string(a.number) + ": " + a.alt + ": ",
-         describe_problem(p, areas, image), a.number, p.area});
+    const web::MapArea& a = map.areas[p.area];
+    problems.push_back({name + ":" + std::to_string(a.number) + ": " +
+                            std::string(map.text_of(a.alt)) + ": ",
+                        describe_problem(p, map, image), a.number, p.area});
   }
   for (const std::size_t line : map.others) {
     problems.push_back({name + ":" + std::to_string(line) + ": ",
-                        "not an area line, skipped",
-                        line,
-                        {}});
+                        "not an area line, skipped", line});
   }
-  std::stable_sort(problems.begin(), problems.end(),
-                   [](const ProblemLine& a, const ProblemLine& b) {
-                     return a.line < b.line;
-                   });
+  std::ranges::stable_sort(problems, {}, &ProblemLine::line);
   if (map.other_count > map.others.size()) {
     problems.push_back(
         {name + ": ",
          "and " + std::to_string(map.other_count - map.others.size()) +
              " more lines that are no area lines, skipped",
-         map.line_count,
-         {}});
+         map.line_count});
   }
   if (problems.empty()) summary.lines.push_back("no problems found");
   return summary;

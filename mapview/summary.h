@@ -17,8 +17,8 @@ namespace mapview {
 struct ProblemLine {
   std::string prefix;
   std::string text;
-  std::size_t line;                 // in the map; 0 for the whole map
-  std::optional<std::size_t> area;  // nothing for a line that is no area
+  std::size_t line;                      // in the map; 0 for the whole map
+  std::optional<std::size_t> area = {};  // nothing for a line that is no area
 };
 
 struct Summary {

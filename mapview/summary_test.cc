@@ -18,7 +18,7 @@ std::vector<std::string> problem_texts(const Summary& summary) {
 
 TEST(Summarise, AMapOfNoAreaLines) {
   const web::MapFile map = web::parse_map(std::string(250, '\n'));
-  const CheckResult checks = check_areas(map.areas, std::nullopt, nullptr);
+  const CheckResult checks = check_areas(map, std::nullopt, nullptr);
   const Summary summary =
       summarise("m.txt", map, std::nullopt, {200, 100}, checks);
   EXPECT_EQ((std::vector<std::string>{
@@ -38,8 +38,7 @@ TEST(Summarise, AMapOfNoAreaLines) {
 TEST(Summarise, NoProblemsFound) {
   const web::MapFile map = web::parse_map(
       "<area coords=\"10,10,590,390\" href=\"b/b1.htm\" alt=\"B1\">\r\n");
-  const CheckResult checks =
-      check_areas(map.areas, ImageSize{600, 400}, nullptr);
+  const CheckResult checks = check_areas(map, ImageSize{600, 400}, nullptr);
   const Summary summary = summarise("m.txt", map, "b.png", {600, 400}, checks);
   EXPECT_EQ((std::vector<std::string>{
                 "m.txt: 1 area on 1 line; image b.png, 600 x 400",

@@ -87,9 +87,7 @@ std::optional<ImageInfo> info_from(Source& source, std::string_view head,
     error = {ImageFault::kNotAPicture};
     return std::nullopt;
   }
-  int width = 0;
-  int height = 0;
-  int components = 0;
+  int width = 0, height = 0, components = 0;
   if (stbi_info_from_callbacks(&kCallbacks, &source, &width, &height,
                                &components) == 0 ||
       width <= 0 || height <= 0) {
@@ -97,6 +95,11 @@ std::optional<ImageInfo> info_from(Source& source, std::string_view head,
     return std::nullopt;
   }
   return ImageInfo{type, width, height};
+}
+
+std::optional<ImageInfo> image_info(std::string_view bytes, ImageError& error) {
+  Source source{-1, bytes};
+  return info_from(source, bytes.substr(0, 8), error);
 }
 
 }  // namespace
@@ -135,11 +138,6 @@ std::optional<ImageInfo> read_image_info(int fd, ImageError& error) {
   Source source{fd, {}};
   return info_from(
       source, std::string_view(head, static_cast<std::size_t>(got)), error);
-}
-
-std::optional<ImageInfo> image_info(std::string_view bytes, ImageError& error) {
-  Source source{-1, bytes};
-  return info_from(source, bytes.substr(0, 8), error);
 }
 
 std::optional<ImageInfo> read_image_file(int fd, std::string& bytes,

@@ -49,10 +49,6 @@ struct ImageError {
 [[nodiscard]] std::optional<ImageInfo> read_image_info(int fd,
                                                        ImageError& error);
 
-// The same for the bytes of a whole file.
-[[nodiscard]] std::optional<ImageInfo> image_info(std::string_view bytes,
-                                                  ImageError& error);
-
 // All the bytes of the picture file open as `fd`, read from where it stands
 // to its end, into `bytes`, and its type and size. kTooLarge for a file of
 // more than kMaxImageBytes (or one that never ends).

@@ -69,21 +69,20 @@ TEST(Image, TypeSizeAndPixels) {
   for (const auto& r : kRows) {
     const std::string bytes = picture(r.type, 4, 2);
     EXPECT_EQ(r.media, media_type(r.type));
-    ImageError error;
-    std::optional<ImageInfo> info = image_info(bytes, error);
-    ASSERT_TRUE(info) << r.media << ": " << describe(error);
-    EXPECT_EQ(r.type, info->type);
-    EXPECT_EQ(4, info->width);
-    EXPECT_EQ(2, info->height);
-
     common::put_bytes(folder / "picture", bytes);
     const int fd = ::open((folder / "picture").c_str(), O_RDONLY);
-    info = read_image_info(fd, error);
-    ASSERT_TRUE(info) << r.media << ": " << describe(error);
-    EXPECT_EQ(4, info->width);
+    ImageError error;
     std::string read;
-    ASSERT_EQ(0, ::lseek(fd, 0, SEEK_SET));
-    EXPECT_TRUE(read_image_file(fd, read, error));
+    // From the header alone, then from the bytes of the whole file.
+    for (const bool whole : {false, true}) {
+      ASSERT_EQ(0, ::lseek(fd, 0, SEEK_SET));
+      const std::optional<ImageInfo> info =
+          whole ? read_image_file(fd, read, error) : read_image_info(fd, error);
+      ASSERT_TRUE(info) << r.media << ": " << describe(error);
+      EXPECT_EQ(r.type, info->type);
+      EXPECT_EQ(4, info->width);
+      EXPECT_EQ(2, info->height);
+    }
     EXPECT_EQ(bytes, read);
     ::close(fd);
 

@@ -6,6 +6,8 @@
 namespace web {
 namespace {
 
+constexpr char kHex[] = "0123456789ABCDEF";
+
 int hex_value(char byte) {
   if (byte >= '0' && byte <= '9') return byte - '0';
   if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
@@ -35,7 +37,9 @@ bool is_site_link(std::string_view link) {
   const auto last =
       std::find_if_not(read.rbegin(), read.rend(), is_edge).base();
   if (first >= last) return false;
-  const std::string path = normal_link(std::string_view(first, last));
+  std::string respelt;
+  const std::string_view path =
+      normal_link(std::string_view(first, last), respelt);
   const auto is_slash = [](char byte) { return byte == '/' || byte == '\\'; };
   const auto slash = std::find_if(path.begin(), path.end(), is_slash);
   if (slash == path.begin() || std::find(path.begin(), slash, ':') != slash) {
@@ -49,24 +53,37 @@ bool is_site_link(std::string_view link) {
   }
 }
 
-std::string normal_link(std::string_view link) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
+std::string link_of_path(std::string_view path) {
+  std::string link;
+  for (const char byte : path) {
+    if (needs_no_escape(byte) || byte == '/') {
+      link += byte;
+    } else {
+      const auto high = static_cast<unsigned char>(byte) >> 4;
+      link += {'%', kHex[high], kHex[byte & 15]};
+    }
+  }
+  return link;
+}
+
+std::string_view normal_link(std::string_view link, std::string& respelt) {
   std::size_t i = link.find('%');
-  std::string out(link.substr(0, i));
+  if (i == std::string_view::npos) return link;
+  respelt.assign(link.substr(0, i));
   for (; i < link.size(); ++i) {
     const int high =
         link[i] == '%' && i + 2 < link.size() ? hex_value(link[i + 1]) : -1;
     const int low = high >= 0 ? hex_value(link[i + 2]) : -1;
     if (low < 0) {
-      out += link[i];
+      respelt += link[i];
       continue;
     }
     const auto byte = static_cast<char>(high * 16 + low);
-    out += needs_no_escape(byte) ? std::string(1, byte)
-                                 : std::string{'%', kHex[high], kHex[low]};
+    respelt += needs_no_escape(byte) ? std::string(1, byte)
+                                     : std::string{'%', kHex[high], kHex[low]};
     i += 2;
   }
-  return out;
+  return respelt;
 }
 
 }  // namespace web

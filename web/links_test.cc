@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace web {
 namespace {
 
@@ -28,6 +30,21 @@ TEST(IsSiteLink, LinksThatLeadElsewhere) {
   }
 }
 
+TEST(LinkOfPath, EveryOtherByteAsHex) {
+  using std::string_literals::operator""s;
+  const struct {
+    std::string path;
+    const char* link;
+  } kRows[] = {
+      {"b/Bb012-a_.~htm",          "b/Bb012-a_.~htm"                },
+      {"area b/\xc3\xa9%#?\\.png", "area%20b/%C3%A9%25%23%3F%5C.png"},
+      {"\x01\x7f\0"s,              "%01%7F%00"                      },
+  };
+  for (const auto& r : kRows) {
+    EXPECT_EQ(r.link, link_of_path(r.path)) << r.path;
+  }
+}
+
 TEST(NormalLink, OneSpellingPerPage) {
   const struct {
     const char* in;
@@ -45,7 +62,8 @@ TEST(NormalLink, OneSpellingPerPage) {
       {"B/X.HTM",      "B/X.HTM"    },
   };
   for (const auto& r : kRows) {
-    EXPECT_EQ(r.out, normal_link(r.in)) << r.in;
+    std::string respelt;
+    EXPECT_EQ(r.out, normal_link(r.in, respelt)) << r.in;
   }
 }
 

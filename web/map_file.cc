@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <system_error>
 
@@ -65,9 +66,10 @@ std::optional<double> parse_coordinate(std::string_view text) {
   return value;
 }
 
-// A value as tovriga writes it (see the header), with its references made
-// the bytes they stand for; nothing for any other value.
-std::optional<std::string> unescape(std::string_view value, bool is_link) {
+// Whether `value` is one as tovriga writes it (see the header); when it
+// is, and `out` is given, its bytes are appended to `out` with the
+// references made the bytes they stand for.
+bool read_value(std::string_view value, bool is_link, std::string* out) {
   static constexpr struct {
     std::string_view name;
     char byte;
@@ -77,7 +79,6 @@ std::optional<std::string> unescape(std::string_view value, bool is_link) {
       {"&gt;",   '>'},
       {"&quot;", '"'}
   };
-  std::string out;
   std::size_t run = 0;  // the start of the bytes not yet appended
   for (std::size_t i = 0; i < value.size(); ++i) {
     const auto byte = static_cast<unsigned char>(value[i]);
@@ -87,18 +88,17 @@ std::optional<std::string> unescape(std::string_view value, bool is_link) {
                          byte == ' ' || byte == '!' || byte == '$') {
       continue;
     }
-    if (byte == 0 || byte == '"' || byte == '<' || byte == '>') return {};
+    if (byte == 0 || byte == '"' || byte == '<' || byte == '>') return false;
     if (byte == '&') {
-      const auto* const r = std::find_if(
-          std::begin(kReferences), std::end(kReferences), [&](const auto& ref) {
-            return value.substr(i).starts_with(ref.name);
-          });
       std::size_t length = 0;
       char referenced = 0;
-      if (r != std::end(kReferences)) {
-        length = r->name.size();
-        referenced = r->byte;
-      } else if (!is_link && value.substr(i).starts_with("&#")) {
+      for (const auto& reference : kReferences) {
+        if (value.substr(i).starts_with(reference.name)) {
+          length = reference.name.size();
+          referenced = reference.byte;
+        }
+      }
+      if (length == 0 && !is_link && value.substr(i).starts_with("&#")) {
         // A control byte of an alt text as a decimal reference: &#27;.
         const char* const from = value.data() + i + 2;
         const char* const limit = value.data() + value.size();
@@ -110,17 +110,84 @@ std::optional<std::string> unescape(std::string_view value, bool is_link) {
           referenced = static_cast<char>(code);
         }
       }
-      if (length == 0) return std::nullopt;
-      out.append(value.substr(run, i - run)) += referenced;
+      if (length == 0) return false;
+      if (out) out->append(value.substr(run, i - run)) += referenced;
       i += length - 1;
       run = i + 1;
     } else if (is_link &&
                (byte != '%' || i + 2 >= value.size() ||
                 !is_hex_digit(value[i + 1]) || !is_hex_digit(value[i + 2]))) {
-      return std::nullopt;
+      return false;
     }
   }
-  return out.append(value.substr(run));
+  if (out) out->append(value.substr(run));
+  return true;
+}
+
+// The area of `line` (without its line end), numbered 0, with the line
+// appended to `text`, and after it those of its values that hold a
+// reference, unescaped; nothing, and `text` as it was, for no area line.
+std::optional<MapArea> parse_area_line(std::string_view line,
+                                       std::string& text) {
+  // The opening and the closing may not share bytes: in <area coords=">
+  // they would.
+  if (line.size() < kOpening.size() + kClosing.size() ||
+      !line.starts_with(kOpening) || !line.ends_with(kClosing)) {
+    return std::nullopt;
+  }
+  // No value holds a double quote, so the first quote ends each value.
+  const std::string_view rest = line.substr(0, line.size() - kClosing.size());
+  const std::size_t coords_end = rest.find('"', kOpening.size());
+  if (coords_end == std::string_view::npos ||
+      rest.compare(coords_end, kHref.size(), kHref) != 0) {
+    return std::nullopt;
+  }
+  const std::size_t href_at = coords_end + kHref.size();
+  const std::size_t alt_end = rest.find('"', href_at);
+  if (alt_end == std::string_view::npos ||
+      rest.compare(alt_end, kAlt.size(), kAlt) != 0) {
+    return std::nullopt;
+  }
+  const std::size_t alt_at = alt_end + kAlt.size();
+  const std::string_view href = rest.substr(href_at, alt_end - href_at);
+  const std::string_view alt = rest.substr(alt_at);
+  if (!read_value(href, true, nullptr) || !read_value(alt, false, nullptr)) {
+    return std::nullopt;
+  }
+  double values[4];
+  std::string_view coords =
+      line.substr(kOpening.size(), coords_end - kOpening.size());
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t comma = coords.find(',');
+    if ((i < 3) != (comma != std::string_view::npos)) return std::nullopt;
+    const std::optional<double> value =
+        parse_coordinate(coords.substr(0, comma));
+    if (!value) return std::nullopt;
+    values[i] = *value;
+    coords = i < 3 ? coords.substr(comma + 1) : std::string_view();
+  }
+
+  const std::size_t at = text.size();
+  text.append(line);
+  const auto span = [&](std::size_t from, std::size_t size) {
+    return TextSpan{static_cast<std::uint32_t>(from),
+                    static_cast<std::uint32_t>(size)};
+  };
+  // A value without a reference is its place in the line.
+  const auto value = [&](std::string_view bytes, std::size_t from,
+                         bool is_link) {
+    if (bytes.find('&') == std::string_view::npos) {
+      return span(at + from, bytes.size());
+    }
+    const std::size_t start = text.size();
+    (void)read_value(bytes, is_link, &text);
+    return span(start, text.size() - start);
+  };
+  MapArea area{values[0], values[1], values[2], values[3], {}, {}, {}, 0};
+  area.line = span(at, line.size());
+  area.href = value(href, href_at, true);
+  area.alt = value(alt, alt_at, false);
+  return area;
 }
 
 // Takes the lines of `bytes` into `map`, the last one only `at_end` (else
@@ -134,9 +201,9 @@ std::size_t take_lines(MapFile& map, std::string_view bytes, bool at_end) {
     if (end < bytes.size() && line.ends_with('\r')) line.remove_suffix(1);
     next = end + 1;
     ++map.line_count;
-    if (std::optional<MapArea> area = parse_area_line(line)) {
+    if (std::optional<MapArea> area = parse_area_line(line, map.text)) {
       area->number = map.line_count;
-      map.areas.push_back(std::move(*area));
+      map.areas.push_back(*area);
     } else if (map.other_count++ < kListedOthers) {
       map.others.push_back(map.line_count);
     }
@@ -145,49 +212,6 @@ std::size_t take_lines(MapFile& map, std::string_view bytes, bool at_end) {
 }
 
 }  // namespace
-
-std::optional<MapArea> parse_area_line(std::string_view line) {
-  // The opening and the closing may not share bytes: in <area coords=">
-  // they would.
-  if (line.size() < kOpening.size() + kClosing.size() ||
-      !line.starts_with(kOpening) || !line.ends_with(kClosing)) {
-    return std::nullopt;
-  }
-  std::string_view rest = line.substr(kOpening.size());
-  rest.remove_suffix(kClosing.size());
-  // No value holds a double quote, so the first quote ends each value.
-  const std::size_t href_at = rest.find('"');
-  if (href_at == std::string_view::npos ||
-      rest.compare(href_at, kHref.size(), kHref) != 0) {
-    return std::nullopt;
-  }
-  const std::size_t alt_at = rest.find('"', href_at + kHref.size());
-  if (alt_at == std::string_view::npos ||
-      rest.compare(alt_at, kAlt.size(), kAlt) != 0) {
-    return std::nullopt;
-  }
-  std::optional<std::string> href = unescape(
-      rest.substr(href_at + kHref.size(), alt_at - href_at - kHref.size()),
-      true);
-  std::optional<std::string> alt =
-      unescape(rest.substr(alt_at + kAlt.size()), false);
-  if (!href || !alt) return std::nullopt;
-
-  double values[4];
-  std::string_view coords = rest.substr(0, href_at);
-  for (int i = 0; i < 4; ++i) {
-    const std::size_t comma = coords.find(',');
-    if ((i < 3) != (comma != std::string_view::npos)) return std::nullopt;
-    const std::optional<double> value =
-        parse_coordinate(coords.substr(0, comma));
-    if (!value) return std::nullopt;
-    values[i] = *value;
-    coords = i < 3 ? coords.substr(comma + 1) : std::string_view();
-  }
-  return MapArea{
-      values[0],        values[1],       values[2],         values[3],
-      std::move(*href), std::move(*alt), std::string(line), 0};
-}
 
 MapFile parse_map(std::string_view bytes) {
   MapFile map;
@@ -199,43 +223,49 @@ std::optional<MapFile> read_map_file(int fd, std::string& why,
                                      std::uint64_t limit) {
   try {
     MapFile map;
-    // Room for as many areas as a regular file can hold, up to a million,
-    // so that the areas are not moved as they come: no area line is
-    // shorter than 40 bytes with its line end. The room is only reserved,
-    // not touched, so it costs no memory.
+    // Room for what a regular file can hold, so that nothing is moved as
+    // it grows: every area line has 40 bytes or more with its line end.
+    // Room only reserved is not touched, so it costs no memory.
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-      map.areas.reserve(std::min<std::size_t>(
-          static_cast<std::size_t>(info.st_size) / 40 + 1, 1 << 20));
+      const auto size = static_cast<std::size_t>(info.st_size);
+      map.areas.reserve(std::min<std::size_t>(size / 40 + 1, 1 << 20));
+      map.text.reserve(std::min<std::size_t>(size, 1 << 26));
     }
-    std::string held;  // the start of a line, read but not yet taken
+    // The block holds the start of a line read but not yet taken, at most
+    // kMaxLineBytes of it, and then what the next read gives.
+    const auto block =
+        std::make_unique_for_overwrite<char[]>(kMaxLineBytes + kBlockBytes);
+    std::size_t held = 0;
     std::uint64_t total = 0;
     for (bool at_end = false; !at_end;) {
-      const std::size_t old = held.size();
-      held.resize(old + kBlockBytes);
       ssize_t got = -1;
       do {
-        got = ::read(fd, held.data() + old, kBlockBytes);
+        got = ::read(fd, block.get() + held, kBlockBytes);
       } while (got < 0 && errno == EINTR);
       if (got < 0) {
         why = std::strerror(errno);
         return std::nullopt;
       }
-      held.resize(old + static_cast<std::size_t>(got));
       if ((total += static_cast<std::size_t>(got)) > limit) {
         why = "larger than " + std::to_string(limit >> 20) +
               " MiB, or never ends: not a map file";
         return std::nullopt;
       }
       at_end = got == 0;
-      if (!at_end && held.find('\n', old) == std::string::npos) {
+      const std::string_view bytes(block.get(),
+                                   held + static_cast<std::size_t>(got));
+      if (!at_end && bytes.find('\n', held) == std::string_view::npos) {
         // A line this long is no area line: of it only a NUL is kept,
         // which starts no area line, so that a file without line ends
         // takes no memory.
-        if (held.size() > kMaxLineBytes) held.assign(1, '\0');
+        held = bytes.size();
+        if (held > kMaxLineBytes) block[0] = '\0', held = 1;
         continue;
       }
-      held.erase(0, take_lines(map, held, at_end));
+      const std::size_t taken = take_lines(map, bytes, at_end);
+      held = bytes.size() - taken;
+      std::memmove(block.get(), bytes.data() + taken, held);
     }
     return map;
   } catch (const std::bad_alloc&) {

@@ -21,14 +21,17 @@
 
 namespace web {
 
+// `size` bytes of a map's text from `at` on.
+struct TextSpan {
+  std::uint32_t at = 0;
+  std::uint32_t size = 0;
+};
+
 struct MapArea {
-  double left;
-  double top;
-  double right;
-  double bottom;
-  std::string href;    // its references made bytes; %XX stays as written
-  std::string alt;     // its references made bytes
-  std::string line;    // the line as written, without its line end
+  double left, top, right, bottom;
+  TextSpan line;       // as written, without its line end
+  TextSpan href;       // its references made bytes; %XX stays as written
+  TextSpan alt;        // its references made bytes
   std::size_t number;  // of the line in the file, from 1
 };
 
@@ -38,19 +41,23 @@ constexpr std::size_t kListedOthers = 100;
 
 struct MapFile {
   std::vector<MapArea> areas;  // in the order of their lines
+  // The area lines one after another, each followed by those of its values
+  // that hold a reference, unescaped; a value without one is its place in
+  // the line.
+  std::string text;
   std::size_t line_count = 0;
   std::size_t other_count = 0;      // lines that are no area lines
   std::vector<std::size_t> others;  // the first of them, ascending
+
+  [[nodiscard]] std::string_view text_of(TextSpan span) const {
+    return std::string_view(text).substr(span.at, span.size);
+  }
 };
 
 // A map file larger than this is refused: it is no map.
 constexpr std::uint64_t kMaxMapBytes = std::uint64_t{1} << 30;
 
-// `line` (without its line end) taken apart, numbered 0; nothing when it is
-// no area line.
-[[nodiscard]] std::optional<MapArea> parse_area_line(std::string_view line);
-
-// The map file whose bytes are `bytes`.
+// The map file whose bytes are `bytes`, at most kMaxMapBytes of them.
 [[nodiscard]] MapFile parse_map(std::string_view bytes);
 
 // The map file open as `fd`, read to its end in blocks. Nothing, with `why`

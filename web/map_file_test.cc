@@ -18,6 +18,21 @@ std::string line_of(std::string_view coords, std::string_view href,
          std::string(href) + "\" alt=\"" + std::string(alt) + "\">";
 }
 
+// The area of a map of the one line `line`, with its values as text;
+// nothing when it is no area line.
+struct Area {
+  MapArea area;
+  std::string line, href, alt;
+};
+std::optional<Area> parse_area_line(const std::string& line) {
+  const MapFile map = parse_map(line);
+  if (map.areas.empty()) return std::nullopt;
+  const MapArea& a = map.areas[0];
+  return Area{a, std::string(map.text_of(a.line)),
+              std::string(map.text_of(a.href)),
+              std::string(map.text_of(a.alt))};
+}
+
 TEST(ParseAreaLine, Coordinates) {
   const struct {
     const char* coords;
@@ -29,12 +44,12 @@ TEST(ParseAreaLine, Coordinates) {
   };
   for (const auto& r : kRows) {
     const std::string line = line_of(r.coords, "b/b1.htm", "B1");
-    const std::optional<MapArea> area = parse_area_line(line);
+    const std::optional<Area> area = parse_area_line(line);
     ASSERT_TRUE(area) << line;
-    EXPECT_EQ(r.left, area->left) << line;
-    EXPECT_EQ(r.top, area->top) << line;
-    EXPECT_EQ(r.right, area->right) << line;
-    EXPECT_EQ(r.bottom, area->bottom) << line;
+    EXPECT_EQ(r.left, area->area.left) << line;
+    EXPECT_EQ(r.top, area->area.top) << line;
+    EXPECT_EQ(r.right, area->area.right) << line;
+    EXPECT_EQ(r.bottom, area->area.bottom) << line;
     EXPECT_EQ(line, area->line);
   }
 }
@@ -53,11 +68,36 @@ TEST(ParseAreaLine, ValuesUnescaped) {
       {"b/\xa3.htm",   "\xa3\t\x1b",              "b/\xa3.htm",   "\xa3\t\x1b"   },
   };
   for (const auto& r : kRows) {
-    const std::optional<MapArea> area =
+    const std::optional<Area> area =
         parse_area_line(line_of("1,2,3,4", r.href, r.alt));
     ASSERT_TRUE(area) << r.href;
     EXPECT_EQ(r.link, area->href);
     EXPECT_EQ(r.text, area->alt);
+  }
+}
+
+// Unescaped values are kept after their line in the one text of the map:
+// each area's spans still give its own bytes.
+TEST(ParseMap, ValuesOfEachAreaInTheOneText) {
+  const std::string lines[] = {line_of("1,2,3,4", "b&amp;c", "A&lt;B"), "<map>",
+                               line_of("5,6,7,8", "b/d.htm", "D"),
+                               line_of("9,9,9,9", "b/e.htm", "E&#9;")};
+  const MapFile map = parse_map(lines[0] + "\n" + lines[1] + "\n" + lines[2] +
+                                "\r\n" + lines[3]);
+  const struct {
+    const std::string& line;
+    const char* href;
+    const char* alt;
+  } kRows[] = {
+      {lines[0], "b&c",     "A<B"},
+      {lines[2], "b/d.htm", "D"  },
+      {lines[3], "b/e.htm", "E\t"},
+  };
+  ASSERT_EQ(3u, map.areas.size());
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(kRows[i].line, map.text_of(map.areas[i].line));
+    EXPECT_EQ(kRows[i].href, map.text_of(map.areas[i].href));
+    EXPECT_EQ(kRows[i].alt, map.text_of(map.areas[i].alt));
   }
 }
 
@@ -114,7 +154,8 @@ std::string area_line(int n) {
 std::vector<std::string> areas_of(const MapFile& map) {
   std::vector<std::string> out;
   for (const MapArea& a : map.areas) {
-    out.push_back(std::to_string(a.number) + ":" + a.alt);
+    out.push_back(std::to_string(a.number) + ":" +
+                  std::string(map.text_of(a.alt)));
   }
   return out;
 }
@@ -145,7 +186,8 @@ TEST(ParseMap, LineEndsAndLineNumbers) {
     EXPECT_EQ(r.others, map.others) << r.bytes;
     EXPECT_EQ(r.others.size(), map.other_count) << r.bytes;
   }
-  EXPECT_EQ(area_line(7), parse_map(area_line(7) + "\r\n").areas[0].line);
+  const MapFile seven = parse_map(area_line(7) + "\r\n");
+  EXPECT_EQ(area_line(7), seven.text_of(seven.areas[0].line));
 }
 
 TEST(ParseMap, ListsTheFirstOtherLinesAndCountsTheRest) {

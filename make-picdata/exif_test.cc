@@ -1,4 +1,4 @@
-#include "web/exif.h"
+#include "make-picdata/exif.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace web {
+namespace make_picdata {
 namespace {
 
 std::string be16(unsigned value) {
@@ -112,4 +112,4 @@ TEST(TurnsAQuarter, FiveToEight) {
 }
 
 }  // namespace
-}  // namespace web
+}  // namespace make_picdata

@@ -1,8 +1,8 @@
-// web/exif.h: the Exif orientation of a JPEG picture, which tells how the
-// picture is turned when it is shown.
+// make-picdata/exif.h: the Exif orientation of a JPEG picture, which tells how
+// the picture is turned when it is shown.
 #pragma once
 
-namespace web {
+namespace make_picdata {
 
 // The orientation, 1 to 8, that the Exif block of the JPEG file open as
 // `fd` gives for the picture (not its thumbnail), read from the file's
@@ -15,4 +15,4 @@ namespace web {
 // that its shown width is its stored height and the other way round.
 [[nodiscard]] bool turns_a_quarter(int orientation);
 
-}  // namespace web
+}  // namespace make_picdata

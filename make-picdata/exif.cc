@@ -1,4 +1,4 @@
-#include "web/exif.h"
+#include "make-picdata/exif.h"
 
 #include <libexif/exif-data.h>
 #include <libexif/exif-loader.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <memory>
 
-namespace web {
+namespace make_picdata {
 namespace {
 
 struct LoaderFree {
@@ -56,4 +56,4 @@ bool turns_a_quarter(int orientation) {
   return orientation >= 5 && orientation <= 8;
 }
 
-}  // namespace web
+}  // namespace make_picdata
