@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/command_line.h"
+#include "common/diagnostic.h"
 #include "common/version.h"
 #include "common/writer.h"
 #include "gravesite/page_values.h"
@@ -485,7 +486,7 @@ void make_site(Run& run, const std::string& root) {
 }
 
 int file_error(const SiteError& error) {
-  say(2, "gravesite: " + shown(error.file) + ": " + error.why + "\n");
+  say(2, "gravesite: " + common::shown(error.file) + ": " + error.why + "\n");
   return kFileFailed;
 }
 

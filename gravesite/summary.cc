@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "common/diagnostic.h"
+
 namespace gravesite {
 namespace {
 
@@ -14,22 +16,6 @@ std::string count_text(std::size_t count, std::string_view one,
 
 }  // namespace
 
-std::string shown(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127) {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 std::string summary_text(const RunCounts& counts,
                          std::vector<Problem> problems) {
   std::array<std::size_t, 9> found{};
@@ -39,7 +25,7 @@ std::string summary_text(const RunCounts& counts,
                       std::string_view more) {
     return count_text(found[static_cast<std::size_t>(kind)], one, more);
   };
-  std::string out = shown(counts.folder) + ": " +
+  std::string out = common::shown(counts.folder) + ": " +
                     count_text(counts.letters.size(), "area", "areas");
   if (!counts.letters.empty()) out += " (" + counts.letters + ")";
   out +=
@@ -72,12 +58,12 @@ std::string summary_text(const RunCounts& counts,
         return a.file != b.file ? a.file < b.file : a.line < b.line;
       });
   for (const Problem& p : problems) {
-    out += shown(p.file);
+    out += common::shown(p.file);
     if (p.line != 0) out += ":" + std::to_string(p.line);
-    out += ": " + shown(p.text) + "\n";
+    out += ": " + common::shown(p.text) + "\n";
   }
   if (problems.empty()) out += "no problems found\n";
-  out += "wrote " + shown(counts.site) + ": " +
+  out += "wrote " + common::shown(counts.site) + ": " +
          count_text(counts.pages, "page", "pages") + ", " +
          count_text(counts.pictures_shown, "picture", "pictures") + "\n";
   return out;

@@ -52,7 +52,4 @@ struct RunCounts {
 [[nodiscard]] std::string summary_text(const RunCounts& counts,
                                        std::vector<Problem> problems);
 
-// `text` with its control bytes (0 to 31 and 127) as \xNN.
-[[nodiscard]] std::string shown(std::string_view text);
-
 }  // namespace gravesite

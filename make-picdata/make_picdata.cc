@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/diagnostic.h"
 #include "common/writer.h"
 #include "make-picdata/exif.h"
 #include "web/image.h"
@@ -52,7 +53,7 @@ struct Listing {
 
 void leave_out(Listing& listing, std::string_view path, std::string_view why) {
   std::string line = "make-picdata: ";
-  line += shown(path);
+  line += common::shown(path);
   line += ": left out: ";
   line += why;
   line += '\n';
@@ -134,7 +135,7 @@ void list_picture(Listing& listing, const std::string& path,
     const std::string_view stem = name.substr(0, name.size() - 5);
     leave_out(listing, path,
               "peldra2 lists only names ending in .jpg; rename it " +
-                  shown(stem) + ".jpg");
+                  common::shown(stem) + ".jpg");
     return;
   }
   if (!S_ISREG(status.st_mode)) {
@@ -164,7 +165,7 @@ void list_folder(Listing& listing, const std::string& folder) {
     }
   }
   if (error) {
-    std::string line = "make-picdata: " + shown(folder) +
+    std::string line = "make-picdata: " + common::shown(folder) +
                        ": cannot read the folder: " + error.message() + "\n";
     (void)common::write_all(kErrors, line);
     listing.status = kSomeLeftOut;
@@ -201,22 +202,6 @@ int list_folders(const std::vector<std::string>& folders) {
     return kSomeLeftOut;
   }
   return listing.status;
-}
-
-std::string shown(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127) {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 }  // namespace make_picdata

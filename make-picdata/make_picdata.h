@@ -23,8 +23,4 @@ constexpr int kSomeLeftOut = 1;  // or the listing could not be written
 // picture was listed, else kSomeLeftOut.
 [[nodiscard]] int list_folders(const std::vector<std::string>& folders);
 
-// The name or path `text` as a message shows it: bytes below 32 and byte
-// 127 as \xNN, so that no name can move the cursor or end the line.
-[[nodiscard]] std::string shown(std::string_view text);
-
 }  // namespace make_picdata

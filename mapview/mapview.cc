@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "common/command_line.h"
+#include "common/diagnostic.h"
 #include "common/writer.h"
 #include "mapview/checks.h"
 #include "mapview/page.h"
@@ -78,8 +79,9 @@ struct Options {
 };
 
 int fail(std::string_view what, std::string_view name, std::string_view why) {
-  (void)common::write_all(2, "mapview: " + std::string(what) + printable(name) +
-                                 ": " + std::string(why) + "\n");
+  (void)common::write_all(2, "mapview: " + std::string(what) +
+                                 common::shown(name) + ": " + std::string(why) +
+                                 "\n");
   return kFailed;
 }
 
@@ -190,10 +192,11 @@ std::string relative_link(const std::string& image, const std::string& page) {
 int print_summary(const Options& options, const Summary& summary) {
   std::string text;
   for (const std::string& line : summary.lines)
-    text += printable(line) + "\n";
+    text += common::shown(line) + "\n";
   for (const ProblemLine& p : summary.problems)
-    text += printable(p.prefix + p.text) + "\n";
-  if (options.page != "-") text += "wrote " + printable(options.page) + "\n";
+    text += common::shown(p.prefix + p.text) + "\n";
+  if (options.page != "-")
+    text += "wrote " + common::shown(options.page) + "\n";
   // The summary goes where the page does not.
   const int fd = options.page == "-" ? 2 : 1;
   errno = 0;

@@ -33,8 +33,4 @@ struct Summary {
                                 std::optional<std::string_view> image_name,
                                 ImageSize size, const CheckResult& checks);
 
-// `text` fit for a terminal: each control byte (0 to 31 and 127) as \xNN
-// with upper-case hex digits.
-[[nodiscard]] std::string printable(std::string_view text);
-
 }  // namespace mapview

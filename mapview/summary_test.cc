@@ -50,20 +50,5 @@ TEST(Summarise, NoProblemsFound) {
   EXPECT_TRUE(summary.problems.empty());
 }
 
-TEST(Printable, ControlBytesAsHex) {
-  const struct {
-    const char* in;
-    const char* out;
-  } kRows[] = {
-      {"B012: on blank image", "B012: on blank image"  },
-      {"\x1b[31mred\a",        "\\x1B[31mred\\x07"     },
-      {"tab\there\r\x7f",      "tab\\x09here\\x0D\\x7F"},
-      {"\xa3 kept",            "\xa3 kept"             },
-  };
-  for (const auto& r : kRows) {
-    EXPECT_EQ(r.out, printable(r.in)) << r.in;
-  }
-}
-
 }  // namespace
 }  // namespace mapview

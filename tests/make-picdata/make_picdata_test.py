@@ -127,12 +127,12 @@ class LeftOut(Folder):
         held = b", which the listing cannot hold"
         # (name, its bytes, how a message shows the name, why it is left out)
         cases = [
-            (b"c\rr.jpg", jpeg, b"c\\x0dr.jpg", b"its name holds byte 13" + held),
-            (b"l\nf.jpg", jpeg, b"l\\x0af.jpg", b"its name holds byte 10" + held),
-            (b"end\x1a.jpg", jpeg, b"end\\x1a.jpg",
+            (b"c\rr.jpg", jpeg, b"c\\x0Dr.jpg", b"its name holds byte 13" + held),
+            (b"l\nf.jpg", jpeg, b"l\\x0Af.jpg", b"its name holds byte 10" + held),
+            (b"end\x1a.jpg", jpeg, b"end\\x1A.jpg",
              b"its name holds byte 26" + held),
             (b"tab\t.jpg", jpeg, b"tab\\x09.jpg", b"its name holds byte 9" + held),
-            (b"esc\x1b[2J.jpg", jpeg, b"esc\\x1b[2J.jpg",
+            (b"esc\x1b[2J.jpg", jpeg, b"esc\\x1B[2J.jpg",
              b"its name holds byte 27" + held),
             (b"b.jpeg", jpeg, b"b.jpeg",
              b"peldra2 lists only names ending in .jpg; rename it b.jpg"),
