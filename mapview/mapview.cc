@@ -56,13 +56,12 @@ constexpr common::ProgramUsage kUsage = {
     "blank canvas. MAP - reads standard input. The checks are summarised on\n"
     "standard output (standard error when the page goes there), each\n"
     "problem with its line of the map: an area outside the image or partly;\n"
-    "on blank image (no label under it: all its pixels near the image's\n"
-    "commonest colour); with no area or inverted; a link that is\n"
-    "not a page of the site (a scheme such as javascript:, an absolute path\n"
-    "or ..: shown, but not made a link); the same link as another, however\n"
-    "spelt; overlapping; lines that are no area lines, and no area lines.\n"
-    "A hint says when the areas cover far less of the image or reach far\n"
-    "beyond it: the map was made for an image of another size.\n"
+    "on blank image (all its pixels near the image's commonest colour); with\n"
+    "no area or inverted; a link that is not a page of the site (a scheme\n"
+    "such as javascript:, an absolute path or ..: shown, not made a link);\n"
+    "the same link as another, however spelt; overlapping; lines that are\n"
+    "no area lines, and no area lines. A hint says when the areas cover far\n"
+    "less of the image or reach far beyond it (a size answered for another).\n"
     "\n"
     "Exit status: 0 when the page is written, whatever the checks found (3\n"
     "with --strict when they found a problem); 1 when a file cannot be read\n"
@@ -166,7 +165,7 @@ std::optional<Picture> read_picture(const std::string& name) {
   Picture picture;
   web::ImageError error;
   picture.info = web::read_image_file(fd, picture.bytes, error);
-  ::close(fd);
+  if (fd != 0) ::close(fd);
   if (picture.info) {
     picture.pixels = web::decode_image(picture.bytes, kMaxPixels, error);
   }

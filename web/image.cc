@@ -7,7 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "web/stb_image_config.h"
+#define STBI_NO_STDIO  // as web/stb_image.cc compiles it
+#include "stb_image.h"
 
 namespace web {
 namespace {

@@ -44,11 +44,9 @@ std::optional<double> parse_coordinate(std::string_view text) {
   const std::size_t at = text.starts_with('-') ? 1 : 0;
   const std::size_t digits = digit_run(text.substr(at));
   if (digits >= 1 && digits <= 18 && at + digits == text.size()) {
-    std::int64_t value = 0;  // the common case, without from_chars
-    for (const char digit : text.substr(at)) {
-      value = value * 10 + (digit - '0');
-    }
-    return static_cast<double>(at == 1 ? -value : value);
+    std::int64_t value = 0;  // the common case, exact as a whole number
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return static_cast<double>(value);
   }
   std::size_t e = at + 1;
   if (digits == 1 && e < text.size() && text[e] == '.') {
