@@ -24,8 +24,7 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import make_screenshot  # noqa: E402  (also puts browser on the path)
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
 import browser  # noqa: E402
 
 WIDTH, HEIGHT = 600, 400  # the image, 5 pixels per drawing unit
@@ -115,9 +114,7 @@ def screenshot(page, png_path):
         shot = browser.Png(driver.get_screenshot_as_png())
     finally:
         browser.stop(driver, profile)
-    rows = [b"".join(bytes(shot.pixel(x, y)) for x in range(SHOT_WIDTH))
-            for y in range(SHOT_HEIGHT)]
-    make_screenshot.write_png(png_path, SHOT_WIDTH, SHOT_HEIGHT, rows)
+    browser.write_png(png_path, shot, SHOT_WIDTH, SHOT_HEIGHT)
 
 
 def main():

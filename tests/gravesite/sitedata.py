@@ -3,13 +3,10 @@ the data folders its tests use, and reads the sites it writes."""
 
 import os
 import shutil
-import struct
 import subprocess
-import tempfile
-import zlib
-from dataclasses import dataclass
 
-from support.ggtest import program
+from support.ggtest import Folder, command, program  # noqa: F401
+from support.tinyimages import png  # noqa: F401 (for the tests)
 from support.tinyjpeg import jpeg
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -17,31 +14,8 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 EXAMPLES = os.path.join(ROOT, "examples")
 
 
-@dataclass
-class Run:
-    status: int
-    stdout: bytes
-    stderr: bytes
-
-
 def gravesite(*arguments, cwd=None, timeout=120):
-    done = subprocess.run([program("gravesite"), *arguments], cwd=cwd,
-                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=timeout)
-    return Run(done.returncode, done.stdout, done.stderr)
-
-
-def png(width, height, colour=(255, 255, 255)):
-    """A PNG of one colour."""
-    row = b"\x00" + bytes(colour) * width
-
-    def chunk(kind, body):
-        return (struct.pack(">I", len(body)) + kind + body +
-                struct.pack(">I", zlib.crc32(kind + body)))
-    return (b"\x89PNG\r\n\x1a\n" +
-            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0,
-                                       0)) +
-            chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
+    return command("gravesite", *arguments, cwd=cwd, timeout=timeout)
 
 
 def area(left, top, right, bottom, href, alt):
@@ -57,45 +31,6 @@ def listing(*pictures):
         out += name + b"\r\n" + (b"\xa3" if landscape else b"%") + \
             str(views).encode() + b"\r\n"
     return out
-
-
-class Folder:
-    """A scratch folder; put() writes a file, path() names one."""
-
-    def __init__(self):
-        self._dir = tempfile.TemporaryDirectory(prefix="gravesite-test-")
-        self.root = self._dir.name
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self._dir.cleanup()
-
-    def path(self, *names):
-        return os.path.join(self.root, *names)
-
-    def put(self, name, data):
-        path = self.path(name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-        return path
-
-    def read(self, *names):
-        with open(self.path(*names), "rb") as f:
-            return f.read()
-
-    def files(self, *names):
-        """Every file under path(*names), by its path there."""
-        top = self.path(*names)
-        found = {}
-        for root, _, files in os.walk(top):
-            for n in files:
-                path = os.path.join(root, n)
-                with open(path, "rb") as f:
-                    found[os.path.relpath(path, top)] = f.read()
-        return found
 
 
 def small_data(folder, register=True):

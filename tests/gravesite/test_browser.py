@@ -6,7 +6,7 @@ and the search page narrowed by typing."""
 import os
 import unittest
 
-from mapview import browser
+from support import browser
 from sitedata import Folder, example_data, gravesite
 
 _folder = _driver = _profile = None

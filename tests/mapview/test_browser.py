@@ -9,7 +9,7 @@ link."""
 import os
 import unittest
 
-import browser
+from support import browser
 from pages import EXAMPLES, Folder, area, example_map, mapview
 
 OUTLINE = (255, 0, 212)  # the outline colour of the page's style

@@ -33,6 +33,70 @@ class Run:
     stderr: bytes = b""
 
 
+@dataclass
+class Ran:
+    status: int
+    stdout: bytes
+    stderr: bytes
+
+
+def command(name, *arguments, cwd=None, timeout=60):
+    """Runs program `name` with `arguments` in `cwd`, standard input empty,
+    and gives its exit status and what it wrote."""
+    done = subprocess.run([program(name), *arguments], cwd=cwd,
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=timeout)
+    return Ran(done.returncode, done.stdout, done.stderr)
+
+
+class Folder:
+    """A scratch folder, removed at the end of a `with`: put() writes a file
+    (its folders made), path() names one, read() reads one, names() lists
+    everything below it and files() the bytes of every file below a
+    folder of it."""
+
+    def __init__(self, prefix="gg-test-"):
+        self._dir = tempfile.TemporaryDirectory(prefix=prefix)
+        self.root = self._dir.name
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self._dir.cleanup()
+
+    def path(self, *names):
+        return os.path.join(self.root, *names)
+
+    def put(self, name, data):
+        path = self.path(name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def read(self, *names):
+        with open(self.path(*names), "rb") as f:
+            return f.read()
+
+    def names(self):
+        found = []
+        for root, dirs, files in os.walk(self.root):
+            for n in dirs + files:
+                found.append(os.path.relpath(os.path.join(root, n), self.root))
+        return sorted(found)
+
+    def files(self, *names):
+        top = self.path(*names)
+        found = {}
+        for root, _, files in os.walk(top):
+            for n in files:
+                path = os.path.join(root, n)
+                with open(path, "rb") as f:
+                    found[os.path.relpath(path, top)] = f.read()
+        return found
+
+
 def report(text, module):
     """The bytes of the failure report for `text` in `module` (8 bytes)."""
     assert len(module) == 8

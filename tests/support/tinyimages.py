@@ -1,20 +1,24 @@
-"""The smallest real PNG and GIF pictures of a given size, one flat colour,
-so that decoders read them whole (JPEG: tinyjpeg.py)."""
+"""Small real PNG and GIF pictures of a given size, of one flat colour, so
+that decoders read them whole (JPEG: tinyjpeg.py)."""
 
 import struct
 import zlib
 
 
-def png(width, height):
+def png(width, height, colour=(255, 255, 255), marks=()):
+    """A PNG of one colour, with a black pixel at each (x, y) of `marks`."""
     def chunk(kind, body):
         return (struct.pack(">I", len(body)) + kind + body +
                 struct.pack(">I", zlib.crc32(kind + body)))
-    # Greyscale, 8 bits: each row is a filter byte and its pixels, all 0.
-    rows = zlib.compress(bytes((width + 1) * height), 9)
+    rows = [bytearray(bytes(colour) * width) for _ in range(height)]
+    for x, y in marks:
+        rows[y][3 * x:3 * x + 3] = b"\x00\x00\x00"
+    # RGB, 8 bits: each row is a filter byte (0) and its pixels.
+    data = zlib.compress(b"".join(b"\x00" + bytes(row) for row in rows), 9)
     return (b"\x89PNG\r\n\x1a\n" +
-            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0,
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0,
                                        0)) +
-            chunk(b"IDAT", rows) + chunk(b"IEND", b""))
+            chunk(b"IDAT", data) + chunk(b"IEND", b""))
 
 
 def gif(width, height):

@@ -26,7 +26,7 @@ def start(width=1400, height=1000):
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
 
-    profile = tempfile.mkdtemp(prefix="mapview-chromium-")
+    profile = tempfile.mkdtemp(prefix="gg-chromium-")
     options = webdriver.ChromeOptions()
     options.binary_location = browser
     for argument in ("--headless", "--disable-gpu", "--disable-quic",
@@ -102,3 +102,37 @@ class Png:
     def pixel(self, x, y):
         at = x * self.step
         return tuple(self.rows[y][at:at + 3])
+
+
+def write_png(path, shot, width, height):
+    """Writes the top left `width` x `height` pixels of the screenshot
+    `shot` (a Png) to `path` as an 8-bit RGB PNG."""
+    raw = b"".join(b"\x00" + b"".join(bytes(shot.pixel(x, y))
+                                       for x in range(width))
+                   for y in range(height))
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body)))
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" +
+                  chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2,
+                                             0, 0, 0)) +
+                  chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def point_at_area(driver, map_selector, alt):
+    """Moves the pointer to the middle of the area whose alt text is `alt`
+    in the map `map_selector` of the open page, over its image."""
+    from selenium.webdriver.common.actions.action_builder import ActionBuilder
+    x, y = driver.execute_script(
+        "const map = document.querySelector(arguments[0]);"
+        "const a = Array.from(map.areas).find(a => a.alt === arguments[1]);"
+        "const c = a.coords.split(',').map(Number);"
+        "const r = document.querySelector("
+        "'img[usemap=\"#' + map.name + '\"]').getBoundingClientRect();"
+        "return [r.left + (c[0] + c[2]) / 2, r.top + (c[1] + c[3]) / 2];",
+        map_selector, alt)
+    actions = ActionBuilder(driver)
+    actions.pointer_action.move_to_location(int(x), int(y))
+    actions.perform()
