@@ -65,8 +65,10 @@ std::optional<std::string> FolderFiles::find(std::string_view name) const {
   return folder_ + "/" + found->second;
 }
 
-std::string read_whole_file(const std::string& path, std::uint64_t limit) {
+std::optional<std::string> read_file_if_there(const std::string& path,
+                                              std::uint64_t limit) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) return std::nullopt;
   if (fd < 0) fail(path, errno);
   std::string bytes;
   char block[64 * 1024];
@@ -88,6 +90,12 @@ std::string read_whole_file(const std::string& path, std::uint64_t limit) {
   }
   ::close(fd);
   return bytes;
+}
+
+std::string read_whole_file(const std::string& path, std::uint64_t limit) {
+  std::optional<std::string> bytes = read_file_if_there(path, limit);
+  if (!bytes) fail(path, ENOENT);
+  return *std::move(bytes);
 }
 
 std::string SiteWriter::path_of(std::string_view file) {

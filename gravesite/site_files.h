@@ -31,10 +31,13 @@ class FolderFiles {
 };
 
 // The whole of the file `path`. Refuses one of more than `limit` bytes
-// (or one that never ends, a FIFO or /dev/zero).
-[[nodiscard]] std::string read_whole_file(const std::string& path,
-                                          std::uint64_t limit = std::uint64_t{1}
-                                                                << 30);
+// (or one that never ends, a FIFO or /dev/zero). read_file_if_there gives
+// nothing for a file that is not there.
+constexpr std::uint64_t kMaxDataFileBytes = std::uint64_t{1} << 30;
+[[nodiscard]] std::string read_whole_file(
+    const std::string& path, std::uint64_t limit = kMaxDataFileBytes);
+[[nodiscard]] std::optional<std::string> read_file_if_there(
+    const std::string& path, std::uint64_t limit = kMaxDataFileBytes);
 
 // Writes files into the folder `root` by their paths in it, making the
 // folders on their way.

@@ -1,13 +1,12 @@
 #include "gravesite/templates.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "gravesite/page_text.h"
+#include "gravesite/site_files.h"
 
 namespace gravesite {
 namespace {
@@ -21,30 +20,6 @@ std::string_view builtin(std::string_view name) {
     if (kBuiltinFiles[i].name == name) return kBuiltinFiles[i].text;
   }
   return {};
-}
-
-// The whole of the file `path`, or nothing when there is none.
-std::optional<std::string> read_if_there(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    throw SiteError{path, std::strerror(errno)};
-  }
-  std::string text;
-  char block[16 * 1024];
-  for (;;) {
-    const ssize_t got = ::read(fd, block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      ::close(fd);
-      throw SiteError{path, std::strerror(error)};
-    }
-    if (got == 0) break;
-    text.append(block, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return text;
 }
 
 }  // namespace
@@ -78,7 +53,8 @@ Templates::Templates(const std::optional<std::string>& folder) {
   const auto load = [&](std::string_view name, std::string& source) {
     if (folder) {
       source = *folder + "/" + std::string(name);
-      if (std::optional<std::string> own = read_if_there(source)) return *own;
+      if (std::optional<std::string> own = read_file_if_there(source))
+        return *own;
     }
     source = "the built-in " + std::string(name);
     return std::string(builtin(name));
