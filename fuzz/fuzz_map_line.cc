@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/diagnostic.h"
 #include "common/html.h"
 #include "fuzz/fuzz_support.h"
 #include "mapview/checks.h"
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         image ? std::optional<std::string_view>("b.png") : std::nullopt,
         image.value_or(mapview::ImageSize{200, 100}), result);
     for (const mapview::ProblemLine& p : summary.problems) {
-      for (const char c : mapview::printable(p.prefix + p.text)) {
+      for (const char c : common::shown(p.prefix + p.text)) {
         FUZZ_CHECK(static_cast<unsigned char>(c) >= 32 && c != 127);
       }
     }
