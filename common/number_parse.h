@@ -122,10 +122,10 @@ inline ParsedNumber parse_number_prefix(TextView text) {
   while (i < end && is_ignored_in_number(text[i]))
     ++i;
   bool negative = false;
-  bool started = false;  // a sign, a digit or the point was read
+  bool sign = false;
   if (i < end && (text[i] == '+' || text[i] == '-')) {
     negative = text[i] == '-';
-    started = true;
+    sign = true;
     ++i;
   }
   // The value is mantissa * 10^scale.
@@ -138,24 +138,22 @@ inline ParsedNumber parse_number_prefix(TextView text) {
     const char byte = text[i];
     if (is_digit(byte)) {
       digits = true;
-      if (mantissa == 0 && byte == '0') {
-        if (point) --scale;  // a leading zero after the point
-      } else if (significant < kSignificantDigits) {
+      if (significant < kSignificantDigits) {
+        // A leading zero leaves the mantissa 0 and is no significant digit.
         mantissa = mantissa * 10 + static_cast<unsigned>(byte - '0');
-        ++significant;
+        if (mantissa != 0) ++significant;
         if (point) --scale;
       } else if (!point) {
         ++scale;  // past 18 digits only the magnitude counts
       }
     } else if (byte == '.' && !point) {
       point = true;
-    } else if (is_ignored_in_number(byte)) {
-      continue;
-    } else {
+    } else if (!is_ignored_in_number(byte)) {
       break;
     }
-    started = true;
   }
+  // An exponent counts after a sign, a digit or the point.
+  const bool started = sign || digits || point;
   bool exponent = false;
   if (started && i < end &&
       (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {

@@ -14,9 +14,9 @@ namespace {
 
 constexpr std::uint64_t kTenTo16 = 10000000000000000u;
 
-// 10^0 to 10^16.
+// 10^0 to 10^19, the largest power of ten below 2^64.
 constexpr auto kPowersOfTen = [] {
-  std::array<std::uint64_t, 17> powers{};
+  std::array<std::uint64_t, 20> powers{};
   std::uint64_t power = 1;
   for (std::uint64_t& p : powers) {
     p = power;
@@ -24,6 +24,14 @@ constexpr auto kPowersOfTen = [] {
   }
   return powers;
 }();
+
+// The number of decimal digits of `value`, 1 for 0.
+std::size_t digit_count(std::uint64_t value) {
+  std::size_t count = 1;
+  while (count < kPowersOfTen.size() && value >= kPowersOfTen[count])
+    ++count;
+  return count;
+}
 
 // The significant digits of a non-zero finite real as D * 10^exponent.
 struct Digits {
@@ -41,12 +49,8 @@ Digits first_16_digits(Real value) {
   if (magnitude < 0x1p53f) {
     const auto whole = static_cast<std::uint64_t>(magnitude);
     if (static_cast<Real>(whole) == magnitude) {
-      int count = 1;
-      while (count < 16 &&
-             whole >= kPowersOfTen[static_cast<std::size_t>(count)])
-        ++count;
-      return {whole * kPowersOfTen[static_cast<std::size_t>(16 - count)],
-              count - 16};
+      const std::size_t count = digit_count(whole);
+      return {whole * kPowersOfTen[16 - count], static_cast<int>(count) - 16};
     }
   }
 
@@ -126,16 +130,15 @@ Digits significant_digits(Real value) {
 
 }  // namespace
 
+// The digits are counted first, so that each is written in its place.
 char* write_digits(char* out, std::uint64_t value) {
-  char reversed[20];  // 2^64 has 20 digits
-  int count = 0;
+  char* const end = out + digit_count(value);
+  char* at = end;
   do {
-    reversed[count++] = static_cast<char>('0' + value % 10);
+    *--at = static_cast<char>('0' + value % 10);
     value /= 10;
-  } while (value != 0);
-  while (count > 0)
-    *out++ = reversed[--count];
-  return out;
+  } while (at != out);
+  return end;
 }
 
 void append_digits(Text& out, std::uint64_t value) {

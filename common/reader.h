@@ -30,8 +30,10 @@ constexpr char kEndOfFileMark = 26;  // byte 26 ends the data of a source
 
 class ByteReader {
  public:
-  // Bytes read from a file per system call.
-  static constexpr std::size_t kBufferBytes = 128 * 1024;
+  // Bytes read from a file per system call. The two halves together stay
+  // below the size from which the C library maps fresh pages for each
+  // buffer, so a file opened again reuses the pages of the one before.
+  static constexpr std::size_t kBufferBytes = 32 * 1024;
 
   // Reads `bytes`, which must stay alive and unchanged while the reader is
   // used; nothing is copied and nothing refills.

@@ -57,15 +57,14 @@ void ViewTable::note_name(TextView name) {
   if (tags_[place] == 0) {
     add_entry(place, base_, hash, letter);
   } else {
-    char& kept = entries_[offsets_[place]];
-    if (letter > kept) kept = letter;
+    raise_letter(offsets_[place], letter);
   }
 }
 
 char ViewTable::view_digit(TextView name) const {
   const std::size_t place = place_of(name, hash_of(name));
   if (tags_[place] == 0) return '0';
-  return static_cast<char>(entries_[offsets_[place]] - 'm' + '1');
+  return static_cast<char>(letter_at(offsets_[place]) - 'm' + '1');
 }
 
 std::size_t ViewTable::place_of(TextView base, std::size_t hash) const {
@@ -80,26 +79,40 @@ std::size_t ViewTable::place_of(TextView base, std::size_t hash) const {
 }
 
 TextView ViewTable::base_at(std::uint32_t offset) const {
-  const auto low = static_cast<unsigned char>(entries_[offset + 1]);
-  const auto high = static_cast<unsigned char>(entries_[offset + 2]);
+  const TextView block = blocks_[offset / kBlockBytes];
+  const std::size_t at = offset % kBlockBytes;
+  const auto low = static_cast<unsigned char>(block[at + 1]);
+  const auto high = static_cast<unsigned char>(block[at + 2]);
   const std::size_t length = low | std::size_t{high} << 8;
-  return TextView(entries_).substr(offset + kEntryHead, length);
+  return block.substr(at + kEntryHead, length);
+}
+
+char ViewTable::letter_at(std::uint32_t offset) const {
+  return blocks_[offset / kBlockBytes][offset % kBlockBytes];
+}
+
+void ViewTable::raise_letter(std::uint32_t offset, char letter) {
+  char& kept = blocks_[offset / kBlockBytes][offset % kBlockBytes];
+  if (letter > kept) kept = letter;
 }
 
 // Adds the entry for `base` at the free place `place` that its search ended
 // in, unless the places are to grow, which places it with all the others.
 void ViewTable::add_entry(std::size_t place, TextView base, std::size_t hash,
                           char letter) {
-  const std::size_t offset = entries_.size();
   // The length has 2 bytes; no name line comes near that.
-  if (base.size() > kMaxBaseBytes ||
-      offset + kEntryHead + base.size() > kMaxEntryBytes) {
-    fail(Failure::kOutOfStringSpace);
+  if (base.size() > kMaxBaseBytes) fail(Failure::kOutOfStringSpace);
+  const std::size_t size = kEntryHead + base.size();
+  if (blocks_.empty() || blocks_.back().size() + size > kBlockBytes) {
+    blocks_.emplace_back().reserve(kBlockBytes);
   }
-  entries_ += letter;
-  entries_ += static_cast<char>(base.size() & 0xFF);
-  entries_ += static_cast<char>(base.size() >> 8);
-  entries_ += base;
+  Text& block = blocks_.back();
+  const std::size_t offset = (blocks_.size() - 1) * kBlockBytes + block.size();
+  if (offset + size > kMaxEntryBytes) fail(Failure::kOutOfStringSpace);
+  block += letter;
+  block += static_cast<char>(base.size() & 0xFF);
+  block += static_cast<char>(base.size() >> 8);
+  block += base;
   ++count_;
   if (2 * count_ > tags_.size()) {
     grow();
@@ -116,15 +129,18 @@ void ViewTable::grow() {
   tags_.assign(places, 0);
   offsets_.assign(places, 0);
   const std::size_t mask = places - 1;
-  for (std::size_t offset = 0; offset < entries_.size();) {
-    const TextView base = base_at(static_cast<std::uint32_t>(offset));
-    const std::size_t hash = hash_of(base);
-    std::size_t at = hash & mask;
-    while (tags_[at] != 0)
-      at = (at + 1) & mask;
-    tags_[at] = tag_of(hash);
-    offsets_[at] = static_cast<std::uint32_t>(offset);
-    offset += kEntryHead + base.size();
+  for (std::size_t b = 0; b < blocks_.size(); ++b) {
+    for (std::size_t at = 0; at < blocks_[b].size();) {
+      const auto offset = static_cast<std::uint32_t>(b * kBlockBytes + at);
+      const TextView base = base_at(offset);
+      const std::size_t hash = hash_of(base);
+      std::size_t place = hash & mask;
+      while (tags_[place] != 0)
+        place = (place + 1) & mask;
+      tags_[place] = tag_of(hash);
+      offsets_[place] = offset;
+      at += kEntryHead + base.size();
+    }
   }
 }
 

@@ -33,14 +33,23 @@ class ViewTable {
   // where it belongs.
   [[nodiscard]] std::size_t place_of(common::TextView base,
                                      std::size_t hash) const;
+  // The base name and the letter of the entry at `offset`.
   [[nodiscard]] common::TextView base_at(std::uint32_t offset) const;
+  [[nodiscard]] char letter_at(std::uint32_t offset) const;
+  // Keeps `letter` for the entry at `offset` when it is higher.
+  void raise_letter(std::uint32_t offset, char letter);
   void add_entry(std::size_t place, common::TextView base, std::size_t hash,
                  char letter);
   void grow();
 
   // Every entry one after the other: the letter, the base name's length in
-  // 2 bytes (low byte first) and the base name.
-  common::Text entries_;
+  // 2 bytes (low byte first) and the base name. They are written into
+  // blocks of kBlockBytes, each reserved whole when it is begun, so that no
+  // entry moves once written; an entry that does not fit in what is left of
+  // a block begins the next one. An entry's offset counts from the start of
+  // the first block, each block taken as kBlockBytes long.
+  static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+  std::vector<common::Text> blocks_;
   // Open addressing over places, a power of two of them and at most half in
   // use: tags_ holds 0 for a free place, else 128 plus 7 bits of the base
   // name's hash, so that most searches for a missing name end there;

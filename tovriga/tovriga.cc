@@ -17,6 +17,7 @@
 #include "common/reader.h"
 #include "common/texts.h"
 #include "common/writer.h"
+#include "tovriga/group_pairs.h"
 #include "tovriga/map_line.h"
 
 namespace tovriga {
@@ -38,75 +39,6 @@ struct Answers {
   Text area;               // lower-cased
   Text drawing_host_name;  // the drawing's name as the host opens it
 };
-
-// The group pairs of the open drawing, one at a time: the code line as a
-// numeric field (blanks before the number skipped, so "  0", "0" and "0.0"
-// all give 0) and the whole next line as the value. The value is a view of
-// the line where the reader holds it, valid until the next pair is read, so
-// no value line is copied.
-class GroupReader {
- public:
-  GroupReader() : drawing_(input_reader(kDrawing)) {}
-
-  // Reads the next pair. False when the file has nothing left after the
-  // value or the value is exactly "EOF"; the pair is stored either way.
-  bool read() {
-    code = read_number_field(drawing_);
-    value = drawing_.read_line_view();
-    return !(drawing_.at_end() || value == "EOF");
-  }
-
-  // The line of the value read last.
-  [[nodiscard]] std::int64_t line() const {
-    return drawing_.line_number();
-  }
-
-  Real code = 0;
-  TextView value;
-
- private:
-  ByteReader& drawing_;
-};
-
-// One pass over the open drawing: every entity whose code-0 value is
-// exactly `type` hands its pairs to `group_step` (code, value and the
-// value's line) and then calls `end_step` with the line of its type name.
-// The inner loop tests the code alone, never the more flag, so a file that
-// ends inside an entity reads on and fails with "Input past end of file"
-// (`reading` tells the diagnostic where, "reading a TEXT entity"); the
-// code-0 pair that ends an entity is examined again, so entities that
-// follow one another are all found. `pair_seen` sees every pair the pass
-// reads, in the order read, whatever the scan makes of it. True when the
-// pass read the whole drawing: up to the end marker (0/EOF) or the end of
-// the data, not to a value "EOF" under another code.
-template <typename GroupStep, typename EndStep, typename PairSeen>
-bool scan_entities(TextView type, std::string_view reading,
-                   GroupStep group_step, EndStep end_step, PairSeen pair_seen) {
-  GroupReader pairs;
-  const auto next = [&] {
-    const bool more = pairs.read();
-    pair_seen(pairs.code, pairs.value);
-    return more;
-  };
-  bool more = next();
-  while (more) {
-    if (pairs.code == 0 && pairs.value == type) {
-      const std::int64_t start = pairs.line();
-      {
-        const Doing doing(reading);
-        more = next();
-        while (pairs.code != 0) {
-          group_step(pairs.code, pairs.value, pairs.line());
-          more = next();
-        }
-      }
-      end_step(start);
-    } else {
-      more = next();
-    }
-  }
-  return pairs.code == 0 || input_reader(kDrawing).at_end();
-}
 
 // A group's value as a number; a failure of the parse names the value,
 // `the code 10 value "1E39" of a POINT entity`, and its line.
@@ -208,7 +140,7 @@ Survey survey_drawing(const Answers& answers, bool find_layers) {
   // Slot k holds POINT entity number k; an entity beyond slot 10 is only
   // counted, since the run then ends in the calibration anyway.
   survey.whole_drawing = scan_entities(
-      "POINT", "reading a POINT entity",
+      input_reader(kDrawing), "POINT", "reading a POINT entity",
       [&](Real code, TextView value, std::int64_t line) {
         const Whole slot = to_whole(widen(found.count));
         if (slot > 10) return;
@@ -479,7 +411,7 @@ void write_map(const Answers& answers, const Calibration& calibration,
   ByteWriter& map = output_writer(kMap);
   TextEntities entities(options);
   (void)scan_entities(
-      "TEXT", "reading a TEXT entity",
+      input_reader(kDrawing), "TEXT", "reading a TEXT entity",
       [&](Real code, TextView value, std::int64_t line) {
         entities.take_group(code, value, line);
       },
