@@ -21,18 +21,11 @@ def setUpModule():
     if done.status != 0:
         raise AssertionError(done.stderr)
     _site = os.path.join(data, "site")
-    try:
-        _driver, _profile = browser.start()
-    except unittest.SkipTest:
-        _folder.__exit__(None, None, None)
-        raise
+    _driver, _profile = browser.start_for(_folder)
 
 
 def tearDownModule():
-    if _driver is not None:
-        browser.stop(_driver, _profile)
-    if _folder is not None:
-        _folder.__exit__(None, None, None)
+    browser.stop_for(_folder, _driver, _profile)
 
 
 def url(page):

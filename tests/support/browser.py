@@ -53,6 +53,26 @@ def stop(driver, profile):
         shutil.rmtree(profile, ignore_errors=True)
 
 
+def start_for(folder, width=1400, height=1000):
+    """start() for a test module whose pages stand in the scratch `folder`
+    (a ggtest.Folder): without a browser the folder is removed before the
+    module is skipped, as tearDownModule then does not run."""
+    try:
+        return start(width, height)
+    except unittest.SkipTest:
+        folder.__exit__(None, None, None)
+        raise
+
+
+def stop_for(folder, driver, profile):
+    """Ends what start_for and the module's set-up began: the browser, when
+    it started, and the folder."""
+    if driver is not None:
+        stop(driver, profile)
+    if folder is not None:
+        folder.__exit__(None, None, None)
+
+
 class Png:
     """An 8-bit RGB or RGBA PNG without interlacing, as Chromium's
     screenshots and examples/b.png are: pixel(x, y) gives (r, g, b)."""
