@@ -20,6 +20,10 @@ import struct
 import sys
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "tests", "support"))
+import tinyjpeg  # noqa: E402 (the pictures the tests use too)
+
 CRLF = b"\r\n"
 LANDSCAPE = b"\xa3"  # byte 163
 PORTRAIT = b"%"
@@ -420,24 +424,6 @@ LAST_NAMES = [b"Lee", b"Weber", b"Carrow", b"Abernethy", b"Fournier",
               b"Lowell", b"M\xc3\xbcller", b"Novak", b"O'Hara", b"Park"]
 
 
-def tiny_jpeg(width, height):
-    """The smallest real JPEG of a size: one grey channel, flat blocks (as
-    tests/support/tinyjpeg.py makes them)."""
-    def segment(marker, body):
-        return bytes([0xFF, marker]) + struct.pack(">H", len(body) + 2) + body
-    out = b"\xff\xd8" + segment(0xDB, b"\x00" + b"\x01" * 64)
-    out += segment(0xC0, b"\x08" + struct.pack(">HH", height, width) +
-                   b"\x01\x01\x11\x00")
-    for table in (0x00, 0x10):
-        out += segment(0xC4, bytes([table, 1]) + b"\0" * 15 + b"\x00")
-    out += segment(0xDA, b"\x01\x01\x00\x00\x3f\x00")
-    bits = 2 * ((width + 7) // 8) * ((height + 7) // 8)
-    data = bytearray((bits + 7) // 8)
-    if bits % 8:
-        data[-1] = (1 << (8 - bits % 8)) - 1
-    return out + bytes(data) + b"\xff\xd9"
-
-
 def gravesite(folder, scale, seed=5):
     """A data folder of SITE_AREAS areas of SITE_GRAVES * scale graves
     each: map<a>.txt as tovriga writes it over a 2000 x 1500 image <a>.png,
@@ -453,7 +439,7 @@ def gravesite(folder, scale, seed=5):
     register = Output(os.path.join(folder, "graves.csv"))
     register.line(b"grave,name,born,died,notes")
     listing = Output(os.path.join(folder, "orientm.txt"))
-    landscape, portrait = tiny_jpeg(64, 48), tiny_jpeg(48, 64)
+    landscape, portrait = tinyjpeg.jpeg(64, 48), tinyjpeg.jpeg(48, 64)
     pictures = 0
     wanted = int(SITE_PICTURES * scale)
     inputs = ["graves.csv", "orientm.txt"]
@@ -536,9 +522,11 @@ def generate(case, scale, folder):
     """Writes the inputs of `case` at `scale` into `folder` unless the folder
     already holds those of the same generator, size and seed; gives the
     description of the inputs (file names, counts)."""
-    with open(__file__, "rb") as own:
-        stamp = {"case": case, "scale": scale,
-                 "generator": hash_bytes(own.read())}
+    generator = b""
+    for source in (__file__, tinyjpeg.__file__):
+        with open(source, "rb") as f:
+            generator += f.read()
+    stamp = {"case": case, "scale": scale, "generator": hash_bytes(generator)}
     stamp_path = os.path.join(folder, "stamp.json")
     try:
         with open(stamp_path) as old:

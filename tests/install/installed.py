@@ -8,6 +8,8 @@ import tempfile
 import unittest
 from dataclasses import dataclass, field
 
+from support.ggtest import file_contents
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
 EXAMPLES = os.path.join(SOURCE, "examples")
@@ -36,16 +38,6 @@ class Run:
     files: dict = field(default_factory=dict)  # name -> bytes, after the run
 
 
-def folder_files(folder):
-    found = {}
-    for root, _, names in os.walk(folder):
-        for n in names:
-            path = os.path.join(root, n)
-            with open(path, "rb") as f:
-                found[os.path.relpath(path, folder)] = f.read()
-    return found
-
-
 def run(path, args=(), files=None, stdin=b"", folder=None, env=None):
     """Runs the program at `path` with `args` in `folder` (a new one when
     None) holding `files` (name -> bytes), in a new session, so without a
@@ -59,7 +51,7 @@ def run(path, args=(), files=None, stdin=b"", folder=None, env=None):
                               capture_output=True, timeout=60, env=env,
                               start_new_session=True)
         return Run(done.returncode, done.stdout, done.stderr,
-                   folder_files(cwd))
+                   file_contents(cwd))
 
 
 def read(path):

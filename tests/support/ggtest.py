@@ -87,15 +87,19 @@ class Folder:
         return sorted(found)
 
     def files(self, *names):
-        top = self.path(*names)
-        found = {}
-        for root, _, files in os.walk(top):
-            for n in files:
-                path = os.path.join(root, n)
-                with open(path, "rb") as f:
-                    found[os.path.relpath(path, top)] = f.read()
-        return found
+        return file_contents(self.path(*names))
 
+
+
+def file_contents(top):
+    """Every file below the folder `top`: its path from there -> its bytes."""
+    found = {}
+    for root, _, names in os.walk(top):
+        for n in names:
+            path = os.path.join(root, n)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, top)] = f.read()
+    return found
 
 def report(text, module):
     """The bytes of the failure report for `text` in `module` (8 bytes)."""
