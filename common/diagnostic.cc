@@ -1,7 +1,9 @@
 #include "common/diagnostic.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,20 +38,50 @@ const Doing* innermost = nullptr;
 }  // namespace diagnostic_detail
 
 Text shown(TextView text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   Text out;
   out.reserve(text.size());
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 32 || byte == 127) {
       out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
+      out += hex_digit(byte >> 4u);
+      out += hex_digit(byte);
     } else {
       out += c;
     }
   }
   return out;
+}
+
+void print_error(std::string_view program, TextView file, std::int64_t line,
+                 TextView what) {
+  Text text(program);
+  text += ": ";
+  if (!file.empty()) {
+    text += file;
+    if (line > 0) {
+      text += ':';
+      append_digits(text, static_cast<std::uint64_t>(line));
+    }
+    text += ": ";
+  }
+  text += what;
+  Text out = shown(text);
+  out += '\n';
+  (void)write_all(2, out);
+}
+
+void print_error(std::string_view program, TextView file, TextView what) {
+  print_error(program, file, 0, what);
+}
+
+void print_error(std::string_view program, TextView what) {
+  print_error(program, {}, 0, what);
+}
+
+Text describe_errno(int error) {
+  if (error == ENOSPC) return "no space left on the device";
+  return std::strerror(error);
 }
 
 Text quoted_text(TextView text) {

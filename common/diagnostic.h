@@ -33,6 +33,22 @@ namespace common {
 // not split) with "..." after the closing quote when it is longer.
 [[nodiscard]] Text quoted_text(TextView text);
 
+// Writes "PROGRAM: FILE:LINE: WHAT" and an LF to standard error in one
+// write, with every byte 0 to 31 and 127 of the whole line shown as shown()
+// shows it: the line a program writes for a failure it names itself, when
+// run_program's failure report is not the way (an image that cannot be
+// read, every failure of a web-side tool). ":LINE" is left out when `line`
+// is 0, "FILE: " when `file` is empty.
+void print_error(std::string_view program, TextView file, std::int64_t line,
+                 TextView what);
+void print_error(std::string_view program, TextView file, TextView what);
+void print_error(std::string_view program, TextView what);
+
+// The text for a message of the error number `error`: "no space left on the
+// device" for ENOSPC (a full disk, said plainly), the C library's strerror
+// text for every other one.
+[[nodiscard]] Text describe_errno(int error);
+
 class Doing;
 
 namespace diagnostic_detail {

@@ -1,7 +1,11 @@
 #include "common/diagnostic.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "common/failure.h"
@@ -25,6 +29,39 @@ TEST(Shown, ControlBytesAsHexadecimal) {
   };
   for (const auto& r : kRows)
     EXPECT_EQ(r.out, shown(r.in)) << r.out;
+}
+
+// What `print` writes on standard error, which goes to a file meanwhile.
+template <typename Print>
+Text error_output(Print print) {
+  const TempFolder folder;
+  const std::string path = folder / "errors";
+  const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int saved = ::dup(2);
+  ::dup2(file, 2);
+  print();
+  ::dup2(saved, 2);
+  ::close(saved);
+  ::close(file);
+  return file_bytes(path);
+}
+
+TEST(PrintError, ProgramFileLineAndTheWholeLineShown) {
+  EXPECT_EQ("tovriga: b.png: not an image\n", error_output([] {
+              print_error("tovriga", "b.png", "not an image");
+            }));
+  EXPECT_EQ("mapview: map\\x1B.txt:12: no area line\\x0A\n", error_output([] {
+              print_error("mapview", "map\x1b.txt", 12, "no area line\n");
+            }));
+  EXPECT_EQ("gravesite: out of memory\n",
+            error_output([] { print_error("gravesite", "out of memory"); }));
+  EXPECT_EQ("gravesite: a: b\n",
+            error_output([] { print_error("gravesite", "", 3, "a: b"); }));
+}
+
+TEST(DescribeErrno, FullDiskSaidPlainlyOthersAsTheLibrarySays) {
+  EXPECT_EQ("no space left on the device", describe_errno(ENOSPC));
+  EXPECT_EQ(std::strerror(ENOENT), describe_errno(ENOENT));
 }
 
 TEST(QuotedText, CutToSixtyBytesWithoutSplittingACharacter) {
