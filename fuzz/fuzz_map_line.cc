@@ -1,13 +1,14 @@
 // The map-file reader over arbitrary bytes: every line is an area or is
 // counted as none, each area line puts itself together again from its
-// parts, the normal form of its link is a fixed point, and the checks and
-// the summary run over the areas found, with and without an image.
+// parts, the page its link opens is opened by that page's own link, and the
+// checks and the summary run over the areas found, with and without an image.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "common/diagnostic.h"
 #include "common/html.h"
@@ -40,10 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     for (const double v : {a.left, a.top, a.right, a.bottom}) {
       FUZZ_CHECK(std::isfinite(v));
     }
-    std::string respelt, again;
-    const std::string_view normal = web::normal_link(href, respelt);
-    FUZZ_CHECK(web::normal_link(normal, again) == normal);
-    FUZZ_CHECK(web::is_site_link(normal) == web::is_site_link(href));
+    // The page a link opens is opened by that page's own link too.
+    const auto linked = web::page_of_link(href);
+    if (const auto* page = std::get_if<web::LinkedPage>(&linked)) {
+      const auto again = web::page_of_link(web::link_of_path(page->file));
+      FUZZ_CHECK(std::holds_alternative<web::LinkedPage>(again) &&
+                 std::get<web::LinkedPage>(again).file == page->file);
+    }
   }
 
   for (const std::optional<mapview::ImageSize> image :

@@ -28,6 +28,7 @@
 #include "gravesite/summary.h"
 #include "gravesite/templates.h"
 #include "web/image.h"
+#include "web/links.h"
 #include "web/map_file.h"
 #include "web/output_file.h"
 
@@ -132,7 +133,7 @@ std::optional<int> check_site_place(const Options& options) {
   struct stat info {};
   if (::stat(options.output.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
       !fs::is_empty(options.output, ignored) &&
-      !fs::exists(site / kSiteMark, ignored)) {
+      !fs::exists(site / web::kSiteMark, ignored)) {
     return usage_error("'" + options.output +
                        "' holds files that gravesite did not make; name "
                        "another folder with -o, or remove it");
@@ -464,8 +465,9 @@ void note_unused(Run& run) {
 // Every page of the site, into the output folder.
 void make_site(Run& run, const std::string& root) {
   run.writer.emplace(root);
-  run.writer->write(kSiteMark, "A site made by " + run.site.generator +
-                                   "; the next run replaces this folder.\n");
+  run.writer->write(web::kSiteMark,
+                    "A site made by " + run.site.generator +
+                        "; the next run replaces this folder.\n");
   run.writer->write(kStylesheetName, run.templates.stylesheet());
   SearchPage search(run);
   std::vector<AreaInfo> areas;

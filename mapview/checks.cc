@@ -7,9 +7,10 @@
 #include <limits>
 #include <numeric>
 #include <unordered_map>
+#include <utility>
+#include <variant>
 
-#include "absl/container/flat_hash_set.h"
-#include "absl/hash/hash.h"
+#include "absl/container/flat_hash_map.h"
 #include "web/links.h"
 
 namespace mapview {
@@ -187,29 +188,36 @@ bool is_blank(const Box& box, const web::Pixels& pixels, std::uint32_t blank) {
   return true;
 }
 
-// Which areas' links name one page: a set of area numbers, hashed and
-// compared by their link's normal form, in which each area finds the
-// first of its page. The first area of a page counts the others and keeps
-// the second until the others take its count.
-Others find_shared_links(const web::MapFile& map) {
-  const auto n = static_cast<std::uint32_t>(map.areas.size());
-  const auto normal = [&](std::uint32_t i, std::string& respelt) {
-    return web::normal_link(map.text_of(map.areas[i].href), respelt);
-  };
-  const auto hash = [&](std::uint32_t i) {
-    std::string respelt;
-    return absl::Hash<std::string_view>{}(normal(i, respelt));
-  };
-  const auto same = [&](std::uint32_t i, std::uint32_t j) {
-    std::string a, b;
-    return normal(i, a) == normal(j, b);
-  };
-  absl::flat_hash_set<std::uint32_t, decltype(hash), decltype(same)> pages(
-      n, hash, same);
+// The page each area's link opens; nothing for a link refused.
+std::vector<std::optional<std::string>> pages_of(const web::MapFile& map) {
+  std::vector<std::optional<std::string>> pages;
+  pages.reserve(map.areas.size());
+  for (const web::MapArea& a : map.areas) {
+    auto linked = web::page_of_link(map.text_of(a.href));
+    if (auto* page = std::get_if<web::LinkedPage>(&linked)) {
+      pages.emplace_back(std::move(page->file));
+    } else {
+      pages.emplace_back();
+    }
+  }
+  return pages;
+}
+
+// Which areas' links open one page: each area finds the first area of its
+// page, which counts the others and keeps the second until the others take
+// its count.
+Others find_shared_links(const std::vector<std::optional<std::string>>& pages) {
+  const auto n = static_cast<std::uint32_t>(pages.size());
+  absl::flat_hash_map<std::string_view, std::uint32_t> firsts(n);
   Others shared(n);
   std::vector<std::uint32_t> page(n);
   for (std::uint32_t i = 0; i < n; ++i) {
-    const std::uint32_t first = page[i] = *pages.insert(i).first;
+    if (!pages[i]) {
+      page[i] = i;
+      continue;
+    }
+    const std::uint32_t first = page[i] =
+        firsts.try_emplace(*pages[i], i).first->second;
     if (first != i && shared.count[first]++ == 0) shared.first[first] = i;
   }
   for (std::uint32_t i = 0; i < n; ++i) {
@@ -232,7 +240,8 @@ CheckResult check_areas(const web::MapFile& map, std::optional<ImageSize> size,
                          : Box{-far, -far, far, far};
   const Others overlaps = find_overlaps(areas, image);
   const std::uint32_t blank = pixels ? commonest_colour(*pixels) : 0;
-  const Others links = find_shared_links(map);
+  const std::vector<std::optional<std::string>> pages = pages_of(map);
+  const Others links = find_shared_links(pages);
 
   CheckResult result;
   result.overlaps_cut_short = overlaps.cut_short;
@@ -256,8 +265,7 @@ CheckResult check_areas(const web::MapFile& map, std::optional<ImageSize> size,
     } else if (a.right == a.left || a.bottom == a.top) {
       add(ProblemKind::kNoArea, i);
     }
-    if (!web::is_site_link(map.text_of(a.href)))
-      add(ProblemKind::kNotSitePage, i);
+    if (!pages[i]) add(ProblemKind::kNotSitePage, i);
     if (links.count[i] > 0) {
       add(ProblemKind::kSharedLink, i, links.first[i], links.count[i]);
     }

@@ -28,8 +28,8 @@ enum class ProblemKind {
   kBlank,          // every pixel in it is near the image's commonest colour
   kNoArea,         // right = left or bottom = top
   kInverted,       // right < left or bottom < top
-  kNotSitePage,    // its link leads to no page of the site
-  kSharedLink,     // another area's link names the same page
+  kNotSitePage,    // its link opens no page of the site (web/links.h)
+  kSharedLink,     // another area's link opens the same page
   kOverlap,        // it shares pixels with another area
 };
 
