@@ -11,7 +11,6 @@
 #include <system_error>
 
 #include "common/writer.h"
-#include "gravesite/templates.h"
 
 namespace gravesite {
 namespace {
