@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <numeric>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -67,82 +66,30 @@ struct Others {
   bool cut_short = false;  // the overlap search gave up
 };
 
-// The boxes go into a grid of square cells, each into every cell it
-// meets; the boxes of each cell are compared with one another, and a pair
-// is counted in the cell that holds the top left corner of their common
-// part, so once. The side of a cell is the least that keeps both the cells
-// and the places of boxes in cells to a few times the number of boxes.
+// A sweep over the boxes sorted by their left edge: each box is compared
+// with those that start before it ends, so a map of areas side by side
+// costs a few comparisons an area, and each pair is compared once.
 Others find_overlaps(std::span<const web::MapArea> areas, const Box& image) {
   const auto n = static_cast<std::uint32_t>(areas.size());
-  const auto box = [&](std::uint32_t i) {
-    return common(ordered(areas[i]), image);
-  };
-  Others found(n);
-  const double far = std::numeric_limits<double>::infinity();
-  Box reach{far, far, -far, -far};
-  double there = 0, sides = 0, surface = 0;  // of the boxes that cover a pixel
+  std::vector<Box> boxes(n);
+  std::vector<std::uint32_t> order;
   for (std::uint32_t i = 0; i < n; ++i) {
-    const Box b = box(i);
-    if (is_empty(b)) continue;
-    reach = joined(reach, b);
-    ++there;
-    sides += b.right - b.left + b.bottom - b.top;
-    surface += (b.right - b.left) * (b.bottom - b.top);
+    boxes[i] = common(ordered(areas[i]), image);
+    if (!is_empty(boxes[i])) order.push_back(i);
   }
-  if (there == 0) return found;
-  const double width = reach.right - reach.left;
-  const double height = reach.bottom - reach.top;
-  const double cell =
-      std::max({sides / there, std::sqrt(surface / there),
-                (width + height) / there, std::sqrt(width * height / there)});
-  // A coordinate less the reach's is never below 0, so a conversion is the
-  // floor; `last` gives the cell of the last pixel before the coordinate.
-  const auto at = [&](double value, double from, bool last = false) {
-    const double cells = (value - from) / cell;
-    const auto whole = static_cast<std::uint32_t>(cells);
-    return last && whole == cells ? whole - 1 : whole;
-  };
-  const std::uint32_t columns = at(reach.right, reach.left, true) + 1;
-  const auto for_cells = [&](auto each) {
-    for (std::uint32_t i = 0; i < n; ++i) {
-      const Box b = box(i);
-      if (is_empty(b)) continue;
-      const auto x0 = at(b.left, reach.left);
-      const auto x1 = at(b.right, reach.left, true);
-      const auto y1 = at(b.bottom, reach.top, true);
-      for (auto y = at(b.top, reach.top); y <= y1; ++y) {
-        for (auto x = x0; x <= x1; ++x) {
-          each(i, y * columns + x);
-        }
-      }
-    }
-  };
-
-  // The boxes of each cell in map order: counted, then placed, which moves
-  // each start to the next cell's.
-  std::vector<std::uint32_t> starts(
-      columns * (at(reach.bottom, reach.top, true) + 1) + 1, 0);
-  for_cells([&](std::uint32_t, std::uint32_t c) { ++starts[c + 1]; });
-  std::partial_sum(starts.begin(), starts.end(), starts.begin());
-  std::vector<std::uint32_t> entries(starts.back());
-  for_cells(
-      [&](std::uint32_t i, std::uint32_t c) { entries[starts[c]++] = i; });
+  std::ranges::stable_sort(order, {},
+                           [&](std::uint32_t i) { return boxes[i].left; });
+  Others found(n);
   std::size_t comparisons = 0;
-  for (std::uint32_t c = 0, from = 0; c + 1 < starts.size();
-       from = starts[c++]) {
-    for (std::uint32_t e = from; e < starts[c]; ++e) {
-      for (std::uint32_t f = from; f < e; ++f) {
-        if (++comparisons > kMaxOverlapComparisons) {
-          found.cut_short = true;
-          return found;
-        }
-        const Box both = common(box(entries[f]), box(entries[e]));
-        if (!is_empty(both) &&
-            at(both.top, reach.top) * columns + at(both.left, reach.left) ==
-                c) {
-          found.add(entries[f], entries[e]);
-        }
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const Box& a = boxes[order[k]];
+    for (std::size_t m = k + 1;
+         m < order.size() && boxes[order[m]].left < a.right; ++m) {
+      if (++comparisons > kMaxOverlapComparisons) {
+        found.cut_short = true;
+        return found;
       }
+      if (!is_empty(common(a, boxes[order[m]]))) found.add(order[k], order[m]);
     }
   }
   return found;
