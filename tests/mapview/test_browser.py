@@ -169,6 +169,9 @@ class Page(unittest.TestCase):
         pointer(1, 1)  # off the image: nothing highlighted
         shot = browser.Png(_driver.get_screenshot_as_png())
         x0, y0 = (int(v) for v in image_origin())
+        self.assertEqual([WIDTH, HEIGHT], _driver.execute_script(
+            "const r = document.querySelector('.stage img')"
+            ".getBoundingClientRect(); return [r.width, r.height];"))
         found = areas()
         self.assertEqual(36, len(found))
         for (left, top, right, bottom), _, alt in found:
