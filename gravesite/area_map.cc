@@ -5,9 +5,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <variant>
 
 #include "gravesite/site_links.h"
+#include "web/lines.h"
 #include "web/map_file.h"
 
 namespace gravesite {
@@ -17,43 +19,31 @@ AreaMap read_area_map(Run& run, const std::string& map) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw SiteError{path, std::strerror(errno)};
   std::string why;
-  const std::optional<web::MapFile> file = web::read_map_file(fd, why);
+  std::optional<web::MapFile> file = web::read_map_file(fd, why);
   ::close(fd);
   if (!file) throw SiteError{path, why};
   run.counts.map_lines += file->line_count;
   for (const std::size_t line : file->others) {
     run.problem(ProblemKind::kSkippedLine, map, line,
-                "not an area line, skipped");
+                std::string(web::kNotAreaLine));
   }
   if (file->other_count > file->others.size()) {
-    run.problem(ProblemKind::kSkippedLine, map, 0,
-                std::to_string(file->other_count - file->others.size()) +
-                    " more lines that are no area lines, skipped");
+    run.problem(
+        ProblemKind::kSkippedLine, map, 0,
+        web::more_other_lines_text(file->other_count - file->others.size()));
   }
   AreaMap out;
-  for (const web::MapArea& area : file->areas) {
-    // The line as written begins <area coords=" and its coordinates run
-    // to the next double quote.
-    const std::string_view line = file->text_of(area.line);
-    const std::size_t from = line.find('"') + 1;
-    const std::string alt(file->text_of(area.alt));
-    const std::string href(file->text_of(area.href));
-    MapArea shown_area{
-        std::string(line.substr(from, line.find('"', from) - from)),
-        area.left,
-        area.top,
-        area.right,
-        area.bottom,
-        "",
-        alt};
-    const auto page = page_of_link(href);
+  for (web::MapArea& area : file->areas) {
+    const std::string& alt = area.alt;
+    const auto page = page_of_link(area.href);
     if (const std::string* why_not = std::get_if<std::string>(&page)) {
       run.problem(ProblemKind::kRefusedLink, map, area.number,
-                  alt + ": the link " + href + " " + *why_not +
+                  alt + ": the link " + area.href + " " + *why_not +
                       ": no page, and no link on the area page");
+      area.href.clear();
     } else {
       const SitePage& site_page = std::get<SitePage>(page);
-      shown_area.href = site_page.url;
+      area.href = site_page.url;
       const auto [owner, added] =
           run.pages.try_emplace(site_page.file, PageOwner{map, area.number});
       if (added) {
@@ -72,8 +62,8 @@ AreaMap read_area_map(Run& run, const std::string& map) {
                 " does: one page");
       }
     }
-    out.areas.push_back(std::move(shown_area));
   }
+  out.areas = std::move(file->areas);
   return out;
 }
 

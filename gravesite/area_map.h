@@ -7,11 +7,14 @@
 
 #include "gravesite/page_values.h"
 #include "gravesite/site_run.h"
+#include "web/map_file.h"
 
 namespace gravesite {
 
 struct AreaMap {
-  std::vector<MapArea> areas;
+  // The map's areas, each href made its page's link as the site writes
+  // it, or empty when the link is refused.
+  std::vector<web::MapArea> areas;
   std::vector<Grave> graves;
   std::vector<std::size_t> grave_lines;  // the first line of each grave
 };

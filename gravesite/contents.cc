@@ -16,12 +16,12 @@ namespace {
 // Puts the picture file `path` in the site at `file` and gives its size
 // as stored, or nothing when it is no picture: then `kind` of problem, of
 // `name` on `line` of `problem_file`.
-std::optional<ImageSize> place_picture(Run& run, const std::string& path,
-                                       const std::string& file,
-                                       const std::string& name,
-                                       ProblemKind kind,
-                                       std::string_view problem_file,
-                                       std::size_t line) {
+std::optional<web::ImageSize> place_picture(Run& run, const std::string& path,
+                                            const std::string& file,
+                                            const std::string& name,
+                                            ProblemKind kind,
+                                            std::string_view problem_file,
+                                            std::size_t line) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw SiteError{path, std::strerror(errno)};
   web::ImageError error;
@@ -39,7 +39,7 @@ std::optional<ImageSize> place_picture(Run& run, const std::string& path,
     return std::nullopt;
   }
   run.writer->link_or_copy(path, file);
-  return ImageSize{info->width, info->height};
+  return web::ImageSize{info->width, info->height};
 }
 
 // The listed picture `index`, placed in pictures/ the first time a grave
@@ -55,7 +55,7 @@ std::optional<ShownPicture> listed_picture(Run& run, std::size_t index) {
     return std::nullopt;
   }
   const std::string file = "pictures/" + listed.name;
-  if (const std::optional<ImageSize> stored =
+  if (const std::optional<web::ImageSize> stored =
           place_picture(run, *path, file, listed.name, ProblemKind::kOther,
                         kListingName, listed.line)) {
     run.placed[index] =
@@ -120,7 +120,7 @@ std::optional<ShownPicture> area_image(Run& run, char letter,
     if (!path) continue;
     // An area image is shown as stored: it has no mark.
     const std::string file = "images/" + name;
-    const std::optional<ImageSize> stored =
+    const std::optional<web::ImageSize> stored =
         place_picture(run, *path, file, path->substr(path->rfind('/') + 1),
                       ProblemKind::kNoImage, map, 0);
     if (!stored) return std::nullopt;

@@ -16,6 +16,7 @@
 #include "gravesite/page_values.h"
 #include "gravesite/site_error.h"
 #include "gravesite/site_run.h"
+#include "web/canvas.h"
 #include "web/links.h"
 #include "web/output_file.h"
 
@@ -34,7 +35,7 @@ AreaInfo make_area(Run& run, char letter, const std::string& map,
   area.letter = letter;
   area.image = area_image(run, letter, map);
   AreaMap read = read_area_map(run, map);
-  area.canvas = area.image ? area.image->size : blank_canvas(read.areas);
+  area.canvas = area.image ? area.image->size : web::blank_canvas(read.areas);
   area.graves = read.graves.size();
   for (std::size_t i = 0; i < read.graves.size(); ++i) {
     find_contents(run, read.graves[i], map, read.grave_lines[i]);

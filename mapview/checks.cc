@@ -140,7 +140,7 @@ std::vector<std::optional<std::string>> pages_of(const web::MapFile& map) {
   std::vector<std::optional<std::string>> pages;
   pages.reserve(map.areas.size());
   for (const web::MapArea& a : map.areas) {
-    auto linked = web::page_of_link(map.text_of(a.href));
+    auto linked = web::page_of_link(a.href);
     if (auto* page = std::get_if<web::LinkedPage>(&linked)) {
       pages.emplace_back(std::move(page->file));
     } else {
@@ -177,7 +177,8 @@ Others find_shared_links(const std::vector<std::optional<std::string>>& pages) {
 
 }  // namespace
 
-CheckResult check_areas(const web::MapFile& map, std::optional<ImageSize> size,
+CheckResult check_areas(const web::MapFile& map,
+                        std::optional<web::ImageSize> size,
                         const web::Pixels* pixels) {
   const std::span<const web::MapArea> areas = map.areas;
   // Where a click on each area can land: within the image, if any.
@@ -224,16 +225,15 @@ CheckResult check_areas(const web::MapFile& map, std::optional<ImageSize> size,
 }
 
 std::string describe_problem(const Problem& problem, const web::MapFile& map,
-                             std::optional<ImageSize> size) {
+                             std::optional<web::ImageSize> size) {
   const web::MapArea& a = map.areas[problem.area];
-  const std::string href(map.text_of(a.href));
+  const std::string href(a.href);
   const std::string image = size ? " (" + std::to_string(size->width) + " x " +
                                        std::to_string(size->height) + ")"
                                  : "";
   const auto other = [&] {
     const web::MapArea& o = map.areas[problem.other];
-    std::string text = "line " + std::to_string(o.number) + " (" +
-                       std::string(map.text_of(o.alt)) + ")";
+    std::string text = "line " + std::to_string(o.number) + " (" + o.alt + ")";
     if (problem.others > 1) {
       text += " and " + std::to_string(problem.others - 1) +
               (problem.others == 2 ? " other" : " others");
@@ -266,7 +266,7 @@ std::string describe_problem(const Problem& problem, const web::MapFile& map,
 }
 
 std::optional<std::string> reach_hint(std::span<const web::MapArea> areas,
-                                      ImageSize size) {
+                                      web::ImageSize size) {
   if (areas.empty()) return std::nullopt;
   const Box reach = reach_of(areas, ordered(areas.front()));
   const auto width = static_cast<double>(size.width);
@@ -286,15 +286,6 @@ std::optional<std::string> reach_hint(std::span<const web::MapArea> areas,
          " and y " + span(reach.top, reach.bottom) + " of this " +
          std::to_string(size.width) + " x " + std::to_string(size.height) +
          " image; was tovriga's width or height answer for another image?";
-}
-
-ImageSize blank_canvas(std::span<const web::MapArea> areas) {
-  const Box reach = reach_of(areas, {0, 0, 0, 0});
-  const auto fit = [](double edge, std::int64_t least) {  // with a margin
-    const double size = std::ceil(std::min(edge, double{kMaxCanvas})) + 20;
-    return std::clamp(static_cast<std::int64_t>(size), least, kMaxCanvas);
-  };
-  return {fit(reach.right, 200), fit(reach.bottom, 100)};
 }
 
 }  // namespace mapview

@@ -39,7 +39,7 @@ web::MapFile map_of(const std::vector<Row>& rows) {
 
 // Each problem as "index kind other others", for whole-list comparisons.
 std::vector<std::string> found(const std::vector<Row>& areas,
-                               std::optional<ImageSize> image,
+                               std::optional<web::ImageSize> image,
                                const web::Pixels* pixels = nullptr) {
   const web::MapFile map = map_of(areas);
   EXPECT_EQ(areas.size(), map.areas.size());
@@ -61,7 +61,7 @@ std::vector<Row> apart(std::vector<Row> areas) {
 }
 
 using Found = std::vector<std::string>;
-constexpr ImageSize kImage{600, 400};
+constexpr web::ImageSize kImage{600, 400};
 // Kinds: 0 outside, 1 partly outside, 2 blank, 3 no area, 4 inverted,
 // 5 not a page of the site, 6 shared link, 7 overlap.
 
@@ -217,15 +217,15 @@ TEST(CheckAreas, OnBlankImage) {
   });
   EXPECT_EQ((Found{"0 7 5 1", "1 2 0 0", "2 2 0 0", "2 4 0 0", "3 1 0 0",
                    "3 2 0 0", "4 3 0 0", "5 2 0 0", "5 7 0 1", "6 0 0 0"}),
-            found(areas, ImageSize{40, 30}, &pixels));
+            found(areas, web::ImageSize{40, 30}, &pixels));
   // Within the tolerance of the commonest colour, and just beyond it.
   const web::Pixels near =
       picture(40, 30, 0xFFF0F4F8, 1, 1, 0xFFF0F4F8 - (kBlankTolerance << 8));
   const web::Pixels far = picture(40, 30, 0xFFF0F4F8, 1, 1,
                                   0xFFF0F4F8 - ((kBlankTolerance + 1) << 8));
   const std::vector<Row> one = {area(0, 0, 8, 8)};
-  EXPECT_EQ(Found{"0 2 0 0"}, found(one, ImageSize{40, 30}, &near));
-  EXPECT_EQ(Found{}, found(one, ImageSize{40, 30}, &far));
+  EXPECT_EQ(Found{"0 2 0 0"}, found(one, web::ImageSize{40, 30}, &near));
+  EXPECT_EQ(Found{}, found(one, web::ImageSize{40, 30}, &far));
 }
 
 TEST(ReachHint, AreasThatDoNotFitTheImage) {

@@ -18,6 +18,7 @@
 #include "mapview/checks.h"
 #include "mapview/page.h"
 #include "mapview/summary.h"
+#include "web/canvas.h"
 #include "web/image.h"
 #include "web/links.h"
 #include "web/map_file.h"
@@ -224,9 +225,9 @@ int run_steps(int argc, char** argv) {
   if (options.image && !(picture = read_picture(*options.image))) {
     return kFailed;
   }
-  const ImageSize size =
-      picture ? ImageSize{picture->info->width, picture->info->height}
-              : blank_canvas(map->areas);
+  const web::ImageSize size =
+      picture ? web::ImageSize{picture->info->width, picture->info->height}
+              : web::blank_canvas(map->areas);
   const CheckResult checks =
       check_areas(*map, picture ? std::optional(size) : std::nullopt,
                   picture ? &*picture->pixels : nullptr);
