@@ -4,7 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <queue>
+#include <set>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -66,9 +69,12 @@ struct Others {
   bool cut_short = false;  // the overlap search gave up
 };
 
-// A sweep over the boxes sorted by their left edge: each box is compared
-// with those that start before it ends, so a map of areas side by side
-// costs a few comparisons an area, and each pair is compared once.
+// A sweep over the boxes sorted by their left edge. The boxes that the
+// sweep has reached and not yet passed (their right edge beyond the left
+// edge of the box at hand) are kept ordered by their top edge; of those, a
+// box can meet only the ones whose top lies less than the tallest box's
+// height above its own top and above its bottom. So areas side by side or
+// in columns cost a few comparisons each, and each pair is found once.
 Others find_overlaps(std::span<const web::MapArea> areas, const Box& image) {
   const auto n = static_cast<std::uint32_t>(areas.size());
   std::vector<Box> boxes(n);
@@ -79,18 +85,30 @@ Others find_overlaps(std::span<const web::MapArea> areas, const Box& image) {
   }
   std::ranges::stable_sort(order, {},
                            [&](std::uint32_t i) { return boxes[i].left; });
+  using Entry = std::pair<double, std::uint32_t>;  // an edge and a box
+  std::set<Entry> by_top;
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> by_right;
+  double tallest = 0;
   Others found(n);
   std::size_t comparisons = 0;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    const Box& a = boxes[order[k]];
-    for (std::size_t m = k + 1;
-         m < order.size() && boxes[order[m]].left < a.right; ++m) {
+  for (const std::uint32_t i : order) {
+    const Box& box = boxes[i];
+    for (; !by_right.empty() && by_right.top().first <= box.left;
+         by_right.pop()) {
+      const std::uint32_t passed = by_right.top().second;
+      by_top.erase({boxes[passed].top, passed});
+    }
+    tallest = std::max(tallest, box.bottom - box.top);
+    for (auto at = by_top.lower_bound({box.top - tallest, 0});
+         at != by_top.end() && at->first < box.bottom; ++at) {
       if (++comparisons > kMaxOverlapComparisons) {
         found.cut_short = true;
         return found;
       }
-      if (!is_empty(common(a, boxes[order[m]]))) found.add(order[k], order[m]);
+      if (boxes[at->second].bottom > box.top) found.add(at->second, i);
     }
+    by_top.insert({box.top, i});
+    by_right.push({box.right, i});
   }
   return found;
 }

@@ -186,6 +186,58 @@ TEST(CheckAreas, OverlapsInAGridOfManyAreas) {
   EXPECT_FALSE(result.overlaps_cut_short);
 }
 
+TEST(CheckAreas, OverlapsAsAllPairsFindThem) {
+  // Boxes of many sizes and places, some inverted, some past the image:
+  // each area's count of overlaps and first other is what comparing every
+  // pair within the image gives.
+  std::vector<Row> areas;
+  unsigned seed = 7;
+  const auto next = [&seed](int below) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<double>((seed >> 8) % static_cast<unsigned>(below));
+  };
+  for (int i = 0; i < 1500; ++i) {
+    const double x = next(640) - 20, y = next(440) - 20;
+    areas.push_back(area(x, y, x + next(i % 50 == 0 ? 300 : 30) - 2,
+                         y + next(i % 70 == 0 ? 300 : 12) - 2));
+  }
+  const CheckResult result = check_areas(map_of(apart(areas)), kImage, nullptr);
+  const auto inside = [](const Row& r) {
+    return Row{std::max(0.0, std::min(r.left, r.right)),
+               std::max(0.0, std::min(r.top, r.bottom)),
+               std::min(600.0, std::max(r.left, r.right)),
+               std::min(400.0, std::max(r.top, r.bottom)),
+               "",
+               ""};
+  };
+  Found want, got;
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    std::size_t count = 0, first = 0;
+    for (std::size_t j = 0; j < areas.size(); ++j) {
+      const Row a = inside(areas[i]), b = inside(areas[j]);
+      if (i == j || a.left >= a.right || a.top >= a.bottom ||
+          b.left >= b.right || b.top >= b.bottom) {
+        continue;
+      }
+      if (std::max(a.left, b.left) < std::min(a.right, b.right) &&
+          std::max(a.top, b.top) < std::min(a.bottom, b.bottom)) {
+        if (count++ == 0) first = j;
+      }
+    }
+    if (count > 0) {
+      want.push_back(std::to_string(i) + ">" + std::to_string(first) + "/" +
+                     std::to_string(count));
+    }
+  }
+  for (const Problem& p : result.problems) {
+    if (p.kind != ProblemKind::kOverlap) continue;
+    got.push_back(std::to_string(p.area) + ">" + std::to_string(p.other) + "/" +
+                  std::to_string(p.others));
+  }
+  EXPECT_GT(want.size(), 100u);
+  EXPECT_EQ(want, got);
+}
+
 // A picture of `width` x `height` pixels of one colour, with one pixel of
 // another.
 web::Pixels picture(int width, int height, std::uint32_t colour, int x, int y,
