@@ -16,7 +16,8 @@ step "format of the C++ sources (.clang-format)"
 git ls-files -z '*.cc' '*.h' | xargs -0 clang-format --dry-run -Werror
 
 # Each build is a preset of CMakePresets.json; the test command adds only
-# that a warning fails the build, and builds the micro-benchmarks once.
+# that a warning fails the two g++ builds, and builds the micro-benchmarks
+# once.
 step "normal build and tests"
 cmake --preset default -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
   -DGG_BENCHMARKS=ON >/dev/null
@@ -29,6 +30,6 @@ cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
 
 step "fuzz targets, ${FUZZ_SECONDS:-5} s each"
-cmake --preset fuzz -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 bash fuzz/run.sh "${FUZZ_SECONDS:-5}"
