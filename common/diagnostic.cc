@@ -33,10 +33,6 @@ void append_decimal(Text& out, std::int64_t value) {
 
 }  // namespace
 
-namespace diagnostic_detail {
-const Doing* innermost = nullptr;
-}  // namespace diagnostic_detail
-
 Text shown(TextView text) {
   Text out;
   out.reserve(text.size());
@@ -100,19 +96,14 @@ Text quoted_text(TextView text) {
   return out;
 }
 
-void Doing::describe_current(Stop& stop) {
-  const Doing* const doing = diagnostic_detail::innermost;
-  if (doing == nullptr) return;
-  stop.doing = doing->what_;
-  if (doing->subject_) {
-    if (!stop.doing.empty()) stop.doing += ' ';
-    stop.doing += quoted_text(*doing->subject_);
+Text described_doing(const Stop& stop) {
+  Text text = stop.doing_what;
+  if (stop.doing_subject) {
+    if (!text.empty()) text += ' ';
+    text += quoted_text(*stop.doing_subject);
   }
-  stop.doing += doing->after_;
-  for (const Doing* d = doing; d != nullptr; d = d->outer_) {
-    if (stop.doing_line == 0) stop.doing_line = d->line_;
-    if (stop.doing_file.empty()) stop.doing_file = d->file_;
-  }
+  text += stop.doing_after;
+  return text;
 }
 
 void add_diagnostic(TextView text) {
@@ -168,9 +159,9 @@ void add_failure_diagnostic(const Stop& stop) {
   }
   if (!line.empty()) line += ": ";
   line += failure_text(stop.kind);
-  if (!stop.doing.empty()) {
+  if (const Text doing = described_doing(stop); !doing.empty()) {
     line += ": ";
-    line += stop.doing;
+    line += doing;
   }
   add_diagnostic(line);
   if (place.reader != nullptr) {

@@ -49,58 +49,10 @@ void print_error(std::string_view program, TextView what);
 // text for every other one.
 [[nodiscard]] Text describe_errno(int error);
 
-class Doing;
-
-namespace diagnostic_detail {
-// The innermost Doing alive; null when none is. Defined in diagnostic.cc.
-extern const Doing* innermost;
-}  // namespace diagnostic_detail
-
-// What the program is doing, for the diagnostic of a failure that comes
-// while it lives: `what`, then `subject` quoted when given (the empty text
-// too, as ""), then `after`, as in: the grave number 99999 of label
-// "C99999" is above 32767.
-// Doings nest; the innermost one says what was done. `line`, when above 0,
-// is the line of the file being read that the failure concerns (a label's
-// line, rather than the line read last); `file`, when not empty, names the
-// file a failure concerns when no file is being read or written (the
-// answers come from "standard input"). Nothing is copied: the texts must
-// outlive the Doing, which is made and ended in one scope.
-class Doing {
- public:
-  // Inline, so that a Doing made for each line or group of a loop costs a
-  // few stores.
-  explicit Doing(std::string_view what,
-                 std::optional<TextView> subject = std::nullopt,
-                 std::string_view after = {}, std::int64_t line = 0,
-                 TextView file = {})
-      : what_(what),
-        subject_(subject),
-        after_(after),
-        line_(line),
-        file_(file),
-        outer_(diagnostic_detail::innermost) {
-    diagnostic_detail::innermost = this;
-  }
-  ~Doing() {
-    diagnostic_detail::innermost = outer_;
-  }
-  Doing(const Doing&) = delete;
-  Doing& operator=(const Doing&) = delete;
-
-  // The description, the line and the file of the innermost Doing (the
-  // line and file of the innermost one that gives them), for `fail` to keep
-  // in its Stop.
-  static void describe_current(Stop& stop);
-
- private:
-  std::string_view what_;
-  std::optional<TextView> subject_;
-  std::string_view after_;
-  std::int64_t line_;
-  TextView file_;
-  const Doing* outer_;
-};
+// What the program was doing when `stop` came (a Doing, common/failure.h):
+// its `what`, then its subject quoted (quoted_text) after a blank, then its
+// `after`; empty when no Doing was alive.
+[[nodiscard]] Text described_doing(const Stop& stop);
 
 // Adds the line "PROGRAM: " + `text` for the end of the run.
 void add_diagnostic(TextView text);

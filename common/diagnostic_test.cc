@@ -95,13 +95,13 @@ Stop stop_of(void (*operation)()) {
 
 TEST(Doing, TheInnermostSaysWhatTheOuterOnesWhere) {
   const Stop none = stop_of([] { fail(Failure::kOverflow); });
-  EXPECT_EQ("", none.doing);
+  EXPECT_EQ("", described_doing(none));
   const Stop nested = stop_of([] {
     const Doing outer("reading", "a.txt", "", 7, "the file");
     const Doing inner("the value", "", " is bad");
     fail(Failure::kOverflow);
   });
-  EXPECT_EQ("the value \"\" is bad", nested.doing);
+  EXPECT_EQ("the value \"\" is bad", described_doing(nested));
   EXPECT_EQ(7, nested.doing_line);
   EXPECT_EQ("the file", nested.doing_file);
   // Ended, a Doing says nothing more.
@@ -110,7 +110,15 @@ TEST(Doing, TheInnermostSaysWhatTheOuterOnesWhere) {
     const Doing kept("kept");
     fail(Failure::kOverflow);
   });
-  EXPECT_EQ("kept", after.doing);
+  EXPECT_EQ("kept", described_doing(after));
+  // The texts are copied when the failure comes: the label is gone once the
+  // failure reaches its catch.
+  const Stop copied = stop_of([] {
+    const Text label = "C" + Text(70, '9');
+    const Doing doing("the label", label);
+    fail(Failure::kOverflow);
+  });
+  EXPECT_EQ("the label \"C" + Text(59, '9') + "\"...", described_doing(copied));
 }
 
 }  // namespace

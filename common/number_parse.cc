@@ -162,9 +162,9 @@ ParsedNumber parse_prefixed(TextView text, std::size_t start) {
   return {signed_value, i};
 }
 
-// The exponent after the letter at `i` (E or D), when a sign or a digit
-// follows it: added to `scale`, with `i` moved past it. False, and nothing
-// moved, otherwise.
+// The exponent after the letter at `at` (E or D), when a sign or a digit
+// follows it: added to `scale`, and the position after it given. `at`
+// itself, with `scale` unchanged, otherwise.
 std::size_t take_exponent(TextView text, std::size_t at, std::size_t end,
                           int& scale) {
   std::size_t j = at + 1;
