@@ -15,8 +15,8 @@ int read_whole_file(int fd, std::uint64_t limit, std::string& bytes) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return errno;
     if (got == 0) return 0;
+    if (bytes.size() + static_cast<std::size_t>(got) > limit) return EFBIG;
     bytes.append(block, static_cast<std::size_t>(got));
-    if (bytes.size() > limit) return EFBIG;
   }
 }
 

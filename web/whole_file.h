@@ -11,7 +11,7 @@ namespace web {
 // Reads the file open as `fd` to its end into `bytes` (replacing what it
 // held), reads interrupted by a signal tried again. Gives 0; or the errno
 // value of a read that is refused; or EFBIG when more than `limit` bytes
-// come, with `bytes` then holding what came. Throws std::bad_alloc when
+// come, with `bytes` then holding the first of them. Throws std::bad_alloc when
 // memory runs out.
 [[nodiscard]] int read_whole_file(int fd, std::uint64_t limit,
                                   std::string& bytes);
