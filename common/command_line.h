@@ -91,9 +91,11 @@ struct CommandLine {
 // run_program (common/console.h), which reports a failure and gives 0 or 1:
 //
 //   int run(const common::CommandLine& line) {
-//     const Options options = options_of(line);
-//     return common::run_program("talven", "TALVEN  ",
-//                                [&options] { talven::run(options); });
+//     tovriga::Options options;
+//     options.layers = line.values("layer");
+//     return common::run_program("tovriga", "TOVRIGA3", [&options] {
+//       tovriga::run_with_options(options);
+//     });
 //   }
 //
 // A web-side tool (mapview, make-picdata, gravesite) does without the
