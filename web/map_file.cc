@@ -2,7 +2,6 @@
 
 #include <errno.h>
 
-#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <new>
@@ -168,11 +167,6 @@ std::optional<MapArea> parse_area_line(std::string_view line) {
 
 MapFile parse_map(std::string_view bytes) {
   MapFile map;
-  // Room for a map of area lines, so that the areas are not moved as they
-  // come.
-  map.areas.reserve(
-      static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) +
-      1);
   for (std::size_t at = 0; at < bytes.size();) {
     const std::string_view line = next_line(bytes, at);
     ++map.line_count;
