@@ -9,8 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/console.h"
-#include "common/terminal.h"
 #include "common/version.h"
 #include "common/writer.h"
 
@@ -224,12 +222,10 @@ int refuse_command_line(const ProgramUsage& usage, std::string_view error) {
 }
 
 int run_main(int argc, const char* const* argv, const ProgramUsage& usage,
-             std::string_view report_name, void (*program)(),
-             void (*configure)(const CommandLine&)) {
+             Program program) {
   const CommandLine line = read_command_line(argc, argv, usage);
   if (const auto status = answer_command_line(line, usage)) return *status;
-  if (configure != nullptr) configure(line);
-  return run_program(usage.name, report_name, program);
+  return program(line);
 }
 
 }  // namespace common

@@ -76,13 +76,36 @@ struct CommandLine {
 [[nodiscard]] int refuse_command_line(const ProgramUsage& usage,
                                       std::string_view error);
 
-// The whole of a program's `main`: reads the arguments and answers them as
-// answer_command_line does; when they ask for a run, hands them to
-// `configure` (when given) and runs `program` through run_program under
-// `report_name`. Gives the exit status.
+// The whole of a program's `main`, the one shape of all six:
+//
+//   int main(int argc, char** argv) {
+//     return common::run_main(argc, argv, kUsage, run);
+//   }
+//
+// Reads the arguments and answers every request but kRun as
+// answer_command_line does; for kRun, gives what `program` gives for the
+// command line read: the exit status. The options reach the program as
+// that argument, never through a global.
+//
+// A program of the old console (tovriga, peldra2, talven) hands its run to
+// run_program (common/console.h), which reports a failure and gives 0 or 1:
+//
+//   int run(const common::CommandLine& line) {
+//     tovriga::Options options;
+//     options.layers = line.values("layer");
+//     return common::run_program("tovriga", "TOVRIGA3", [&options] {
+//       tovriga::run_with_options(options);
+//     });
+//   }
+//
+// A web-side tool (mapview, make-picdata, gravesite) does without the
+// failure report: its `program` does its steps and gives its own status,
+// writing each failure with print_error (common/diagnostic.h) as
+// "PROGRAM: FILE[:LINE]: what" and giving 1; a usage error that only the
+// program can see (a missing operand) goes through refuse_command_line and
+// gives 2.
+using Program = int (*)(const CommandLine& line);
 [[nodiscard]] int run_main(int argc, const char* const* argv,
-                           const ProgramUsage& usage,
-                           std::string_view report_name, void (*program)(),
-                           void (*configure)(const CommandLine&) = nullptr);
+                           const ProgramUsage& usage, Program program);
 
 }  // namespace common

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -139,8 +140,10 @@ std::string read_file(const std::string& path) {
   return bytes.str();
 }
 
-Answered answer(const CommandLine& line, const ProgramUsage& usage,
-                const char* output = nullptr) {
+// What `run` gives and writes on standard output (to `output` when given)
+// and standard error.
+template <typename Run>
+Answered captured(Run run, const char* output = nullptr) {
   const std::string base =
       testing::TempDir() + "command_line_test_" + std::to_string(getpid());
   const std::string out_path = output ? output : base + "_out";
@@ -152,7 +155,7 @@ Answered answer(const CommandLine& line, const ProgramUsage& usage,
   dup2(out, 1);
   dup2(err, 2);
   Answered done;
-  done.status = answer_command_line(line, usage);
+  done.status = run();
   dup2(saved_out, 1);
   dup2(saved_err, 2);
   for (const int fd : {out, err, saved_out, saved_err})
@@ -162,6 +165,11 @@ Answered answer(const CommandLine& line, const ProgramUsage& usage,
   if (!output) unlink(out_path.c_str());
   unlink(err_path.c_str());
   return done;
+}
+
+Answered answer(const CommandLine& line, const ProgramUsage& usage,
+                const char* output = nullptr) {
+  return captured([&] { return answer_command_line(line, usage); }, output);
 }
 
 TEST(AnswerCommandLine, EachRequestOnItsStreamWithItsStatus) {
@@ -193,6 +201,40 @@ TEST(AnswerCommandLine, HelpThatCannotBeWrittenIsAFailure) {
   EXPECT_EQ(1, answer(parse({"--help"}, kPlain), kPlain, "/dev/full").status);
   EXPECT_EQ(1,
             answer(parse({"--version"}, kPlain), kPlain, "/dev/full").status);
+}
+
+// What the program of RunMain's test was handed: its calls and operands.
+int g_runs = 0;
+std::vector<std::string> g_operands;
+
+int recording_program(const CommandLine& line) {
+  ++g_runs;
+  g_operands = line.operands;
+  return 7;
+}
+
+TEST(RunMain, ProgramGetsTheLineOnlyForARun) {
+  const auto run_main_with = [](std::vector<const char*> argv) {
+    g_runs = 0;
+    return captured([&] {
+      return std::optional<int>(run_main(static_cast<int>(argv.size()),
+                                         argv.data(), kUsage,
+                                         recording_program));
+    });
+  };
+  Answered done = run_main_with({"prog", "-l", "A", "file.txt"});
+  EXPECT_EQ(7, done.status);
+  EXPECT_EQ(1, g_runs);
+  EXPECT_EQ(std::vector<std::string>{"file.txt"}, g_operands);
+  EXPECT_EQ("", done.out + done.err);
+  done = run_main_with({"prog", "--help", "file.txt"});
+  EXPECT_EQ(0, done.status);
+  EXPECT_EQ(0, g_runs);
+  EXPECT_EQ(0u, done.out.find("usage: prog "));
+  done = run_main_with({"prog", "a", "b"});
+  EXPECT_EQ(2, done.status);
+  EXPECT_EQ(0, g_runs);
+  EXPECT_NE(std::string::npos, done.err.find("usage: prog "));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <string>
 
@@ -91,9 +92,8 @@ struct RunGuard {
 };
 
 void append_hex4(std::string& out, std::uint16_t value) {
-  constexpr char kDigits[] = "0123456789ABCDEF";
   for (int shift = 12; shift >= 0; shift -= 4) {
-    out += kDigits[(value >> shift) & 0xF];
+    out += hex_digit(static_cast<unsigned>(value >> shift));
   }
 }
 
@@ -270,7 +270,8 @@ void end_program(int exit_status) {
 namespace {
 
 // The run between the terminal's raw mode and its restoring.
-int run_guarded(Console& c, std::string_view report_name, void (*program)()) {
+int run_guarded(Console& c, std::string_view report_name,
+                const std::function<void()>& program) {
   RunGuard guard{c};
   if (c.input_terminal) terminal::enter_raw_mode(c.input_fd);
   terminal::install_signal_handlers();
@@ -301,7 +302,7 @@ int run_guarded(Console& c, std::string_view report_name, void (*program)()) {
 }  // namespace
 
 int run_program(std::string_view program_name, std::string_view report_name,
-                void (*program)()) {
+                const std::function<void()>& program) {
   Console& c = g_console;
   if (c.in_run) finish_run(c);
   c.classified = false;

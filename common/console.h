@@ -6,6 +6,7 @@
 // bottom row is never written and scrolling never moves it. Redirected
 // output gets CR LF line ends.
 #pragma once
+#include <functional>
 #include <string_view>
 
 #include "common/failure.h"
@@ -37,7 +38,8 @@ void print_line(TextView text);
 // Last, the run's diagnostic lines (common/diagnostic.h) go to standard
 // error, each beginning "PROGRAM_NAME: ": after a failure the line that
 // says where it stands, and the lines the program added.
-int run_program(std::string_view program_name, std::string_view report_name,
-                void (*program)());
+[[nodiscard]] int run_program(std::string_view program_name,
+                              std::string_view report_name,
+                              const std::function<void()>& program);
 
 }  // namespace common

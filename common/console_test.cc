@@ -307,9 +307,9 @@ TEST(RunProgram, DiskFullWhileClosing) {
 
 TEST(RunProgram, ForeignExceptionPassesThrough) {
   terminal::set_console_descriptors(kClosedInput, kClosedInput, "");
-  EXPECT_THROW(
-      run_program("test", "TEST    ", [] { throw std::logic_error("x"); }),
-      std::logic_error);
+  EXPECT_THROW((void)run_program("test", "TEST    ",
+                                 [] { throw std::logic_error("x"); }),
+               std::logic_error);
   terminal::reset_console_descriptors();
 }
 

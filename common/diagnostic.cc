@@ -1,7 +1,9 @@
 #include "common/diagnostic.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,25 +33,51 @@ void append_decimal(Text& out, std::int64_t value) {
 
 }  // namespace
 
-namespace diagnostic_detail {
-const Doing* innermost = nullptr;
-}  // namespace diagnostic_detail
-
 Text shown(TextView text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   Text out;
   out.reserve(text.size());
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 32 || byte == 127) {
       out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
+      out += hex_digit(byte >> 4u);
+      out += hex_digit(byte);
     } else {
       out += c;
     }
   }
   return out;
+}
+
+void print_error(std::string_view program, TextView file, std::int64_t line,
+                 TextView what) {
+  Text text(program);
+  text += ": ";
+  if (!file.empty()) {
+    text += file;
+    if (line > 0) {
+      text += ':';
+      append_digits(text, static_cast<std::uint64_t>(line));
+    }
+    text += ": ";
+  }
+  text += what;
+  Text out = shown(text);
+  out += '\n';
+  (void)write_all(2, out);
+}
+
+void print_error(std::string_view program, TextView file, TextView what) {
+  print_error(program, file, 0, what);
+}
+
+void print_error(std::string_view program, TextView what) {
+  print_error(program, {}, 0, what);
+}
+
+Text describe_errno(int error) {
+  if (error == ENOSPC) return "no space left on the device";
+  return std::strerror(error);
 }
 
 Text quoted_text(TextView text) {
@@ -68,19 +96,14 @@ Text quoted_text(TextView text) {
   return out;
 }
 
-void Doing::describe_current(Stop& stop) {
-  const Doing* const doing = diagnostic_detail::innermost;
-  if (doing == nullptr) return;
-  stop.doing = doing->what_;
-  if (doing->subject_) {
-    if (!stop.doing.empty()) stop.doing += ' ';
-    stop.doing += quoted_text(*doing->subject_);
+Text described_doing(const Stop& stop) {
+  Text text = stop.doing_what;
+  if (stop.doing_subject) {
+    if (!text.empty()) text += ' ';
+    text += quoted_text(*stop.doing_subject);
   }
-  stop.doing += doing->after_;
-  for (const Doing* d = doing; d != nullptr; d = d->outer_) {
-    if (stop.doing_line == 0) stop.doing_line = d->line_;
-    if (stop.doing_file.empty()) stop.doing_file = d->file_;
-  }
+  text += stop.doing_after;
+  return text;
 }
 
 void add_diagnostic(TextView text) {
@@ -136,9 +159,9 @@ void add_failure_diagnostic(const Stop& stop) {
   }
   if (!line.empty()) line += ": ";
   line += failure_text(stop.kind);
-  if (!stop.doing.empty()) {
+  if (const Text doing = described_doing(stop); !doing.empty()) {
     line += ": ";
-    line += stop.doing;
+    line += doing;
   }
   add_diagnostic(line);
   if (place.reader != nullptr) {

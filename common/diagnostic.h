@@ -33,58 +33,26 @@ namespace common {
 // not split) with "..." after the closing quote when it is longer.
 [[nodiscard]] Text quoted_text(TextView text);
 
-class Doing;
+// Writes "PROGRAM: FILE:LINE: WHAT" and an LF to standard error in one
+// write, with every byte 0 to 31 and 127 of the whole line shown as shown()
+// shows it: the line a program writes for a failure it names itself, when
+// run_program's failure report is not the way (an image that cannot be
+// read, every failure of a web-side tool). ":LINE" is left out when `line`
+// is 0, "FILE: " when `file` is empty.
+void print_error(std::string_view program, TextView file, std::int64_t line,
+                 TextView what);
+void print_error(std::string_view program, TextView file, TextView what);
+void print_error(std::string_view program, TextView what);
 
-namespace diagnostic_detail {
-// The innermost Doing alive; null when none is. Defined in diagnostic.cc.
-extern const Doing* innermost;
-}  // namespace diagnostic_detail
+// The text for a message of the error number `error`: "no space left on the
+// device" for ENOSPC (a full disk, said plainly), the C library's strerror
+// text for every other one.
+[[nodiscard]] Text describe_errno(int error);
 
-// What the program is doing, for the diagnostic of a failure that comes
-// while it lives: `what`, then `subject` quoted when given (the empty text
-// too, as ""), then `after`, as in: the grave number 99999 of label
-// "C99999" is above 32767.
-// Doings nest; the innermost one says what was done. `line`, when above 0,
-// is the line of the file being read that the failure concerns (a label's
-// line, rather than the line read last); `file`, when not empty, names the
-// file a failure concerns when no file is being read or written (the
-// answers come from "standard input"). Nothing is copied: the texts must
-// outlive the Doing, which is made and ended in one scope.
-class Doing {
- public:
-  // Inline, so that a Doing made for each line or group of a loop costs a
-  // few stores.
-  explicit Doing(std::string_view what,
-                 std::optional<TextView> subject = std::nullopt,
-                 std::string_view after = {}, std::int64_t line = 0,
-                 TextView file = {})
-      : what_(what),
-        subject_(subject),
-        after_(after),
-        line_(line),
-        file_(file),
-        outer_(diagnostic_detail::innermost) {
-    diagnostic_detail::innermost = this;
-  }
-  ~Doing() {
-    diagnostic_detail::innermost = outer_;
-  }
-  Doing(const Doing&) = delete;
-  Doing& operator=(const Doing&) = delete;
-
-  // The description, the line and the file of the innermost Doing (the
-  // line and file of the innermost one that gives them), for `fail` to keep
-  // in its Stop.
-  static void describe_current(Stop& stop);
-
- private:
-  std::string_view what_;
-  std::optional<TextView> subject_;
-  std::string_view after_;
-  std::int64_t line_;
-  TextView file_;
-  const Doing* outer_;
-};
+// What the program was doing when `stop` came (a Doing, common/failure.h):
+// its `what`, then its subject quoted (quoted_text) after a blank, then its
+// `after`; empty when no Doing was alive.
+[[nodiscard]] Text described_doing(const Stop& stop);
 
 // Adds the line "PROGRAM: " + `text` for the end of the run.
 void add_diagnostic(TextView text);

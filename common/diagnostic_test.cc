@@ -1,7 +1,11 @@
 #include "common/diagnostic.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "common/failure.h"
@@ -25,6 +29,39 @@ TEST(Shown, ControlBytesAsHexadecimal) {
   };
   for (const auto& r : kRows)
     EXPECT_EQ(r.out, shown(r.in)) << r.out;
+}
+
+// What `print` writes on standard error, which goes to a file meanwhile.
+template <typename Print>
+Text error_output(Print print) {
+  const TempFolder folder;
+  const std::string path = folder / "errors";
+  const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int saved = ::dup(2);
+  ::dup2(file, 2);
+  print();
+  ::dup2(saved, 2);
+  ::close(saved);
+  ::close(file);
+  return file_bytes(path);
+}
+
+TEST(PrintError, ProgramFileLineAndTheWholeLineShown) {
+  EXPECT_EQ("tovriga: b.png: not an image\n", error_output([] {
+              print_error("tovriga", "b.png", "not an image");
+            }));
+  EXPECT_EQ("mapview: map\\x1B.txt:12: no area line\\x0A\n", error_output([] {
+              print_error("mapview", "map\x1b.txt", 12, "no area line\n");
+            }));
+  EXPECT_EQ("gravesite: out of memory\n",
+            error_output([] { print_error("gravesite", "out of memory"); }));
+  EXPECT_EQ("gravesite: a: b\n",
+            error_output([] { print_error("gravesite", "", 3, "a: b"); }));
+}
+
+TEST(DescribeErrno, FullDiskSaidPlainlyOthersAsTheLibrarySays) {
+  EXPECT_EQ("no space left on the device", describe_errno(ENOSPC));
+  EXPECT_EQ(std::strerror(ENOENT), describe_errno(ENOENT));
 }
 
 TEST(QuotedText, CutToSixtyBytesWithoutSplittingACharacter) {
@@ -58,13 +95,13 @@ Stop stop_of(void (*operation)()) {
 
 TEST(Doing, TheInnermostSaysWhatTheOuterOnesWhere) {
   const Stop none = stop_of([] { fail(Failure::kOverflow); });
-  EXPECT_EQ("", none.doing);
+  EXPECT_EQ("", described_doing(none));
   const Stop nested = stop_of([] {
     const Doing outer("reading", "a.txt", "", 7, "the file");
     const Doing inner("the value", "", " is bad");
     fail(Failure::kOverflow);
   });
-  EXPECT_EQ("the value \"\" is bad", nested.doing);
+  EXPECT_EQ("the value \"\" is bad", described_doing(nested));
   EXPECT_EQ(7, nested.doing_line);
   EXPECT_EQ("the file", nested.doing_file);
   // Ended, a Doing says nothing more.
@@ -73,7 +110,15 @@ TEST(Doing, TheInnermostSaysWhatTheOuterOnesWhere) {
     const Doing kept("kept");
     fail(Failure::kOverflow);
   });
-  EXPECT_EQ("kept", after.doing);
+  EXPECT_EQ("kept", described_doing(after));
+  // The texts are copied when the failure comes: the label is gone once the
+  // failure reaches its catch.
+  const Stop copied = stop_of([] {
+    const Text label = "C" + Text(70, '9');
+    const Doing doing("the label", label);
+    fail(Failure::kOverflow);
+  });
+  EXPECT_EQ("the label \"C" + Text(59, '9') + "\"...", described_doing(copied));
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 #include "common/failure.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
-
-#include "common/diagnostic.h"
 
 namespace common {
 namespace {
@@ -22,6 +21,22 @@ std::uint16_t segment_of(std::string_view path) {
 }
 
 }  // namespace
+
+namespace failure_detail {
+const Doing* innermost = nullptr;
+}  // namespace failure_detail
+
+void Doing::describe_current(Stop& stop) {
+  const Doing* const doing = failure_detail::innermost;
+  if (doing == nullptr) return;
+  stop.doing_what = doing->what_;
+  if (doing->subject_) stop.doing_subject = std::string(*doing->subject_);
+  stop.doing_after = doing->after_;
+  for (const Doing* d = doing; d != nullptr; d = d->outer_) {
+    if (stop.doing_line == 0) stop.doing_line = d->line_;
+    if (stop.doing_file.empty()) stop.doing_file = d->file_;
+  }
+}
 
 std::string_view failure_text(Failure kind) {
   switch (kind) {

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "common/number_text.h"
+#include "common/texts.h"
 
 namespace common {
 namespace {

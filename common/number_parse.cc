@@ -32,11 +32,6 @@ constexpr Extended kExactPowersOfTen[] = {
 // the 64-bit significand.
 constexpr int kLargestExactPower = 27;
 
-char upper(char byte) {
-  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A')
-                                    : byte;
-}
-
 // `significand` (non-zero, below 2^64) rounded to nearest, ties to even, into
 // the 64-bit significand of an Extended, times 2^`exponent`, for a number
 // whose bits below the kept ones are `round_bit` and `sticky`.
@@ -131,7 +126,7 @@ std::size_t take_type_mark(TextView text, std::size_t at, bool plain,
 ParsedNumber parse_prefixed(TextView text, std::size_t start) {
   unsigned base = 8;
   if (start < text.size()) {
-    const char letter = upper(text[start]);
+    const char letter = upper_byte(text[start]);
     if (letter == 'H') {
       base = 16;
       ++start;
@@ -143,15 +138,9 @@ ParsedNumber parse_prefixed(TextView text, std::size_t start) {
   std::uint64_t value = 0;
   std::size_t i = start;
   for (; i < end; ++i) {
-    const char byte = upper(text[i]);
-    unsigned digit;
-    if (is_digit(byte)) {
-      digit = static_cast<unsigned>(byte - '0');
-    } else if (base == 16 && byte >= 'A' && byte <= 'F') {
-      digit = static_cast<unsigned>(byte - 'A' + 10);
-    } else {
-      break;
-    }
+    const int value_of_digit = hex_value(text[i]);
+    if (value_of_digit < 0) break;
+    const auto digit = static_cast<unsigned>(value_of_digit);
     if (digit >= base) break;
     value = value * base + digit;
     // Digits beyond 32 bits fail rather than wrap: a silently cut value would
@@ -173,9 +162,9 @@ ParsedNumber parse_prefixed(TextView text, std::size_t start) {
   return {signed_value, i};
 }
 
-// The exponent after the letter at `i` (E or D), when a sign or a digit
-// follows it: added to `scale`, with `i` moved past it. False, and nothing
-// moved, otherwise.
+// The exponent after the letter at `at` (E or D), when a sign or a digit
+// follows it: added to `scale`, and the position after it given. `at`
+// itself, with `scale` unchanged, otherwise.
 std::size_t take_exponent(TextView text, std::size_t at, std::size_t end,
                           int& scale) {
   std::size_t j = at + 1;

@@ -25,14 +25,6 @@ constexpr auto kPowersOfTen = [] {
   return powers;
 }();
 
-// The number of decimal digits of `value`, 1 for 0.
-std::size_t digit_count(std::uint64_t value) {
-  std::size_t count = 1;
-  while (count < kPowersOfTen.size() && value >= kPowersOfTen[count])
-    ++count;
-  return count;
-}
-
 // The significant digits of a non-zero finite real as D * 10^exponent.
 struct Digits {
   std::uint64_t digits;
@@ -49,7 +41,7 @@ Digits first_16_digits(Real value) {
   if (magnitude < 0x1p53f) {
     const auto whole = static_cast<std::uint64_t>(magnitude);
     if (static_cast<Real>(whole) == magnitude) {
-      const std::size_t count = digit_count(whole);
+      const std::size_t count = decimal_digit_count(whole);
       return {whole * kPowersOfTen[16 - count], static_cast<int>(count) - 16};
     }
   }
@@ -129,23 +121,6 @@ Digits significant_digits(Real value) {
 }
 
 }  // namespace
-
-// The digits are counted first, so that each is written in its place.
-char* write_digits(char* out, std::uint64_t value) {
-  char* const end = out + digit_count(value);
-  char* at = end;
-  do {
-    *--at = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (at != out);
-  return end;
-}
-
-void append_digits(Text& out, std::uint64_t value) {
-  char digits[20];
-  out.append(digits,
-             static_cast<std::size_t>(write_digits(digits, value) - digits));
-}
 
 Text whole_number_text(Whole value) {
   char text[8];

@@ -1,5 +1,5 @@
-// common/number_text.h: the texts of numbers, and the decimal digits every
-// text of a number in the library is written with.
+// common/number_text.h: the texts of numbers. Their decimal digits are
+// written by write_digits (common/texts.h).
 #pragma once
 #include <cstdint>
 
@@ -7,13 +7,6 @@
 #include "common/texts.h"
 
 namespace common {
-
-// Writes the decimal digits of `value` from `out` on, no leading zeros,
-// "0" for 0: at most 20 bytes. Gives the end of what it wrote.
-char* write_digits(char* out, std::uint64_t value);
-
-// The same digits appended to `out`.
-void append_digits(Text& out, std::uint64_t value);
 
 // A sign place (blank, or "-" below 0) and the digits: 0 gives " 0", -12
 // gives "-12".

@@ -10,24 +10,6 @@
 namespace common {
 namespace {
 
-TEST(AppendDigits, NoLeadingZeros) {
-  const struct {
-    std::uint64_t value;
-    const char* text;
-  } kRows[] = {
-      {0,                     "0"                   },
-      {7,                     "7"                   },
-      {10,                    "10"                  },
-      {163,                   "163"                 },
-      {18446744073709551615u, "18446744073709551615"},
-  };
-  for (const auto& r : kRows) {
-    Text out = "x";
-    append_digits(out, r.value);
-    EXPECT_EQ(std::string("x") + r.text, out) << r.value;
-  }
-}
-
 TEST(WholeNumberText, SignPlaceThenDigits) {
   const struct {
     Whole value;

@@ -14,7 +14,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "common/diagnostic.h"
 #include "common/failure.h"
 #include "common/texts.h"
 

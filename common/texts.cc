@@ -16,17 +16,6 @@ std::size_t checked_count(std::int16_t count) {
   return static_cast<std::size_t>(count);
 }
 
-// Only the ASCII letters change case; bytes 128 to 255 are no letters.
-char lower_byte(char byte) {
-  return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a')
-                                    : byte;
-}
-
-char upper_byte(char byte) {
-  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A')
-                                    : byte;
-}
-
 }  // namespace
 
 std::int16_t text_length(TextView text) {
@@ -70,6 +59,30 @@ std::int16_t char_code(TextView text) {
 Text char_text(std::int16_t code) {
   if (code < 0 || code > 255) fail(Failure::kIllegalFunctionCall);
   return Text(1, static_cast<char>(static_cast<unsigned char>(code)));
+}
+
+std::size_t decimal_digit_count(std::uint64_t value) {
+  std::size_t count = 1;
+  for (std::uint64_t power = 10; count < 20 && value >= power; power *= 10)
+    ++count;
+  return count;
+}
+
+// The digits are counted first, so that each is written in its place.
+char* write_digits(char* out, std::uint64_t value) {
+  char* const end = out + decimal_digit_count(value);
+  char* at = end;
+  do {
+    *--at = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (at != out);
+  return end;
+}
+
+void append_digits(Text& out, std::uint64_t value) {
+  char digits[20];
+  out.append(digits,
+             static_cast<std::size_t>(write_digits(digits, value) - digits));
 }
 
 Text lower_case(TextView text) {

@@ -47,6 +47,43 @@ constexpr int kMaxTextBytes = 32767;
 // 255.
 [[nodiscard]] Text char_text(std::int16_t code);
 
+// The ASCII case of one byte: A-Z made a-z (lower_byte) or a-z made A-Z
+// (upper_byte); every other byte, 128 to 255 included, unchanged. Bytes 128
+// to 255 are no letters, whatever the locale says.
+[[nodiscard]] constexpr char lower_byte(char byte) {
+  return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a')
+                                    : byte;
+}
+[[nodiscard]] constexpr char upper_byte(char byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A')
+                                    : byte;
+}
+
+// The value 0 to 15 of the hexadecimal digit `byte` (0-9, A-F, a-f); -1 for
+// every other byte.
+[[nodiscard]] constexpr int hex_value(char byte) {
+  if (byte >= '0' && byte <= '9') return byte - '0';
+  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
+  if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
+  return -1;
+}
+
+// The upper-case hexadecimal digit of the low four bits of `value`: 0 to 9,
+// A to F.
+[[nodiscard]] constexpr char hex_digit(unsigned value) {
+  return "0123456789ABCDEF"[value & 15u];
+}
+
+// The number of decimal digits of `value`, 1 for 0.
+[[nodiscard]] std::size_t decimal_digit_count(std::uint64_t value);
+
+// Writes the decimal digits of `value` from `out` on, no leading zeros,
+// "0" for 0: at most 20 bytes. Gives the end of what it wrote.
+char* write_digits(char* out, std::uint64_t value);
+
+// The same digits appended to `out`.
+void append_digits(Text& out, std::uint64_t value);
+
 // `text` with A-Z made a-z (lower_case) or a-z made A-Z (upper_case); every
 // other byte, 128 to 255 included, unchanged.
 [[nodiscard]] Text lower_case(TextView text);

@@ -150,6 +150,37 @@ TEST(CaseChange, EveryByteAtEveryPlace) {
   }
 }
 
+TEST(HexDigits, ValueAndDigitBothWays) {
+  for (unsigned value = 0; value < 16; ++value) {
+    const char digit = hex_digit(value);
+    EXPECT_EQ(static_cast<int>(value), hex_value(digit)) << digit;
+    EXPECT_EQ(static_cast<int>(value), hex_value(lower_byte(digit))) << digit;
+  }
+  EXPECT_EQ('F', hex_digit(0x3Fu));  // the low four bits only
+  for (const char byte : "/:@G`g\xff\x00"sv)
+    EXPECT_EQ(-1, hex_value(byte)) << static_cast<int>(byte);
+}
+
+TEST(AppendDigits, NoLeadingZeros) {
+  const struct {
+    std::uint64_t value;
+    const char* text;
+  } kRows[] = {
+      {0,                     "0"                   },
+      {7,                     "7"                   },
+      {10,                    "10"                  },
+      {163,                   "163"                 },
+      {9999999999,            "9999999999"          },
+      {10000000000,           "10000000000"         },
+      {18446744073709551615u, "18446744073709551615"},
+  };
+  for (const auto& r : kRows) {
+    Text out = "x";
+    append_digits(out, r.value);
+    EXPECT_EQ(std::string("x") + r.text, out) << r.value;
+  }
+}
+
 TEST(LowersTo, AsLowerCaseWouldGiveIt) {
   const struct {
     TextView text;

@@ -1,13 +1,14 @@
 // The map-file reader over arbitrary bytes: every line is an area or is
 // counted as none, each area line puts itself together again from its
-// parts, the normal form of its link is a fixed point, and the checks and
-// the summary run over the areas found, with and without an image.
+// parts, the page its link opens is opened by that page's own link, and the
+// checks and the summary run over the areas found, with and without an image.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "common/diagnostic.h"
 #include "common/html.h"
@@ -28,27 +29,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (const web::MapArea& a : map.areas) {
     FUZZ_CHECK(a.number > last && a.number <= map.line_count);
     last = a.number;
-    const std::string line(map.text_of(a.line));
-    const std::string_view href = map.text_of(a.href);
+    const std::string line(a.line);
+    const std::string_view href = a.href;
     FUZZ_CHECK(line.find('\n') == std::string::npos);
     const std::size_t coords_end = line.find('"', 14);
     FUZZ_CHECK(coords_end != std::string::npos);
     FUZZ_CHECK("<area coords=\"" + line.substr(14, coords_end - 14) +
                    "\" href=\"" + common::escaped_html(href) + "\" alt=\"" +
-                   common::escaped_html(map.text_of(a.alt)) + "\">" ==
+                   common::escaped_html(a.alt) + "\">" ==
                line);
     for (const double v : {a.left, a.top, a.right, a.bottom}) {
       FUZZ_CHECK(std::isfinite(v));
     }
-    std::string respelt, again;
-    const std::string_view normal = web::normal_link(href, respelt);
-    FUZZ_CHECK(web::normal_link(normal, again) == normal);
-    FUZZ_CHECK(web::is_site_link(normal) == web::is_site_link(href));
+    // The page a link opens is opened by that page's own link too.
+    const auto linked = web::page_of_link(href);
+    if (const auto* page = std::get_if<web::LinkedPage>(&linked)) {
+      const auto again = web::page_of_link(web::link_of_path(page->file));
+      FUZZ_CHECK(std::holds_alternative<web::LinkedPage>(again) &&
+                 std::get<web::LinkedPage>(again).file == page->file);
+    }
   }
 
-  for (const std::optional<mapview::ImageSize> image :
-       {std::optional<mapview::ImageSize>(),
-        std::optional(mapview::ImageSize{600, 400})}) {
+  for (const std::optional<web::ImageSize> image :
+       {std::optional<web::ImageSize>(),
+        std::optional(web::ImageSize{600, 400})}) {
     const mapview::CheckResult result =
         mapview::check_areas(map, image, nullptr);
     for (const mapview::Problem& p : result.problems) {
@@ -62,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     const mapview::Summary summary = mapview::summarise(
         "map.txt", map,
         image ? std::optional<std::string_view>("b.png") : std::nullopt,
-        image.value_or(mapview::ImageSize{200, 100}), result);
+        image.value_or(web::ImageSize{200, 100}), result);
     for (const mapview::ProblemLine& p : summary.problems) {
       for (const char c : common::shown(p.prefix + p.text)) {
         FUZZ_CHECK(static_cast<unsigned char>(c) >= 32 && c != 127);

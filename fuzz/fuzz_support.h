@@ -128,9 +128,9 @@ inline void check_diagnostics(std::string_view program_name,
 // standard input hold. A failure report is a normal outcome; what no input
 // may give is another exit status, a file left open, a run that failed
 // without a diagnostic line or did its job with one, or a diagnostic that
-// is not clean text.
-inline void run_whole_program(std::string_view program_name,
-                              std::string_view report_name, void (*program)()) {
+// is not clean text. Gives the exit status, 0 or 1.
+inline int run_whole_program(std::string_view program_name,
+                             std::string_view report_name, void (*program)()) {
   const int free_descriptor = lowest_free_descriptor();
   const int status = common::run_program(program_name, report_name, program);
   FUZZ_CHECK(status == 0 || status == 1);
@@ -138,17 +138,32 @@ inline void run_whole_program(std::string_view program_name,
   const std::string_view diagnostics = common::run_diagnostics();
   FUZZ_CHECK((status == 0) == diagnostics.empty());
   check_diagnostics(program_name, diagnostics);
+  return status;
 }
 
 // One whole run of `program` over `bytes` as its input file `name`, in the
-// scratch folder, which the first run enters.
-inline void run_over_file(const char* name, std::string_view bytes,
-                          std::string_view program_name,
-                          std::string_view report_name, void (*program)()) {
+// scratch folder, which the first run enters. Gives the exit status.
+inline int run_over_file(const char* name, std::string_view bytes,
+                         std::string_view program_name,
+                         std::string_view report_name, void (*program)()) {
   static const bool entered = (enter_scratch_folder(), true);
   (void)entered;
   write_file(name, bytes);
-  run_whole_program(program_name, report_name, program);
+  return run_whole_program(program_name, report_name, program);
+}
+
+// The bytes of the file `name` of the current folder.
+inline std::string file_bytes(const char* name) {
+  std::string bytes;
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  FUZZ_CHECK(fd >= 0);
+  char block[65536];
+  ssize_t done;
+  while ((done = ::read(fd, block, sizeof block)) > 0)
+    bytes.append(block, static_cast<std::size_t>(done));
+  FUZZ_CHECK(done == 0);
+  FUZZ_CHECK(::close(fd) == 0);
+  return bytes;
 }
 
 }  // namespace fuzz

@@ -14,8 +14,9 @@
 # fuzz/regressions/TARGET/ so that every later run replays it.
 #
 # Usage: fuzz/run.sh SECONDS [BUILD_DIR]
-#   BUILD_DIR defaults to build/fuzz; it is configured (clang++, GG_FUZZ=ON)
-#   when it has no build yet, and the fuzz targets are built in it.
+#   BUILD_DIR defaults to build/fuzz; it is configured from the fuzz preset
+#   of CMakePresets.json when it has no build yet, and the fuzz targets are
+#   built in it.
 set -euo pipefail
 
 if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]]; then
@@ -30,8 +31,7 @@ targets=(fuzz_read_line fuzz_number_parse fuzz_number_field fuzz_answers
          fuzz_talven fuzz_peldra2 fuzz_tovriga fuzz_map_line fuzz_register)
 
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
-    -DGG_FUZZ=ON -DGG_TESTS=OFF >/dev/null
+  (cd "$root" && cmake --preset fuzz -B "$build" >/dev/null)
 fi
 cmake --build "$build" --target "${targets[@]}"
 

@@ -4,6 +4,10 @@
 #include <charconv>
 #include <cmath>
 
+#include "common/texts.h"
+#include "web/canvas.h"
+#include "web/lines.h"
+
 namespace gravesite {
 namespace {
 
@@ -13,11 +17,6 @@ using kainjow::mustache::data;
 // area's lines and graves are not copied again.
 void put(data& values, const std::string& name, data value) {
   values[name] = std::move(value);
-}
-
-std::string count_text(std::size_t count, std::string_view one,
-                       std::string_view more) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : more);
 }
 
 std::string number_text(std::int64_t value) {
@@ -40,7 +39,7 @@ std::string root_of(std::string_view page) {
   return root;
 }
 
-data size_values(ImageSize size) {
+data size_values(web::ImageSize size) {
   data values;
   put(values, "width", number_text(size.width));
   put(values, "height", number_text(size.height));
@@ -48,7 +47,7 @@ data size_values(ImageSize size) {
 }
 
 data picture_values(const ShownPicture& picture, std::string_view root,
-                    ImageSize box) {
+                    web::ImageSize box) {
   data values = size_values(fit_into(picture.size, box));
   put(values, "src", std::string(root) + picture.src);
   put(values, "full_width", number_text(picture.size.width));
@@ -103,7 +102,7 @@ data step_values(const Grave& grave, std::string_view root) {
 
 }  // namespace
 
-ImageSize fit_into(ImageSize size, ImageSize box) {
+web::ImageSize fit_into(web::ImageSize size, web::ImageSize box) {
   if (size.width <= box.width && size.height <= box.height) return size;
   if (size.width <= 0 || size.height <= 0) return size;
   // The side that overreaches most sets the scale.
@@ -117,7 +116,7 @@ ImageSize fit_into(ImageSize size, ImageSize box) {
   return {scaled(size.width, box.height, size.height), box.height};
 }
 
-ImageSize as_marked(ImageSize stored, bool landscape) {
+web::ImageSize as_marked(web::ImageSize stored, bool landscape) {
   if ((stored.width > stored.height) != landscape &&
       stored.width != stored.height) {
     return {stored.height, stored.width};
@@ -129,29 +128,9 @@ std::string area_page(char letter) {
   return std::string(1, letter) + ".html";
 }
 
-ImageSize blank_canvas(std::span<const MapArea> areas) {
-  constexpr double kMargin = 20;
-  constexpr double kMost = 16384;
-  double width = 0;
-  double height = 0;
-  for (const MapArea& a : areas) {
-    width = std::max({width, a.left, a.right});
-    height = std::max({height, a.top, a.bottom});
-  }
-  const auto side = [&](double reach, double least) {
-    return static_cast<std::int64_t>(
-        std::clamp(std::ceil(reach) + kMargin, least, kMost));
-  };
-  return {side(width, 200), side(height, 100)};
-}
-
 std::optional<std::size_t> name_column(const Register& r) {
   for (std::size_t i = 0; i < r.headings.size(); ++i) {
-    std::string heading = r.headings[i];
-    for (char& c : heading) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    if (heading == "name") return i;
+    if (common::lowers_to(r.headings[i], "name")) return i;
   }
   if (r.headings.empty()) return std::nullopt;
   return 0;
@@ -164,7 +143,7 @@ data index_values(const Site& site, std::span<const AreaInfo> areas) {
   for (const AreaInfo& area : areas) {
     data item = area_name_values(area, "");
     put(item, "graves", number_text(static_cast<std::int64_t>(area.graves)));
-    put(item, "graves_text", count_text(area.graves, "grave", "graves"));
+    put(item, "graves_text", web::count_text(area.graves, "grave", "graves"));
     put(item, "image",
         area.image ? picture_values(*area.image, "", kThumbnailBox)
                    : data(false));
@@ -172,20 +151,21 @@ data index_values(const Site& site, std::span<const AreaInfo> areas) {
     graves += area.graves;
   }
   put(values, "areas", list);
-  put(values, "areas_text", count_text(areas.size(), "area", "areas"));
+  put(values, "areas_text", web::count_text(areas.size(), "area", "areas"));
   put(values, "graves", number_text(static_cast<std::int64_t>(graves)));
-  put(values, "graves_text", count_text(graves, "grave", "graves"));
+  put(values, "graves_text", web::count_text(graves, "grave", "graves"));
   return values;
 }
 
 data area_values(const Site& site, const AreaInfo& area,
-                 std::span<const MapArea> areas, std::span<const Grave> graves,
-                 const Register& r) {
+                 std::span<const web::MapArea> areas,
+                 std::span<const Grave> graves, const Register& r) {
   data values = page_values(site, area_page(area.letter));
   put(values, "area", area_name_values(area, ""));
   put(values, "map_name", "area-" + std::string(1, area.letter));
   put(values, "canvas", size_values(area.canvas));
   put(values, "blank", !area.image);
+  put(values, "blank_image", std::string(web::kBlankImage));
   data image(false);
   if (area.image) {
     image = size_values(area.image->size);
@@ -193,7 +173,7 @@ data area_values(const Site& site, const AreaInfo& area,
   }
   put(values, "image", image);
   data lines(data::type::list);
-  for (const MapArea& a : areas) {
+  for (const web::MapArea& a : areas) {
     data item;
     put(item, "coords", a.coords);
     put(item, "href", a.href.empty() ? data(false) : data(a.href));
@@ -213,7 +193,7 @@ data area_values(const Site& site, const AreaInfo& area,
     list.push_back(std::move(item));
   }
   put(values, "graves", list);
-  put(values, "graves_text", count_text(graves.size(), "grave", "graves"));
+  put(values, "graves_text", web::count_text(graves.size(), "grave", "graves"));
   return values;
 }
 

@@ -20,32 +20,28 @@
 #include <vector>
 
 #include "gravesite/register.h"
+#include "web/image_size.h"
+#include "web/map_file.h"
 
 namespace gravesite {
-
-struct ImageSize {
-  std::int64_t width = 0;
-  std::int64_t height = 0;
-  friend bool operator==(const ImageSize&, const ImageSize&) = default;
-};
 
 // `size` made smaller, when it does not fit into `box`, until it does,
 // keeping its proportions (rounded to whole pixels, at least 1 each way);
 // a picture that fits stays as it is.
-[[nodiscard]] ImageSize fit_into(ImageSize size, ImageSize box);
+[[nodiscard]] web::ImageSize fit_into(web::ImageSize size, web::ImageSize box);
 
 // A picture's size as the visitor sees it: the size stored in the file,
 // turned a quarter when its mark says otherwise (a camera held upright
 // stores the picture lying, with an Exif orientation that browsers follow).
-[[nodiscard]] ImageSize as_marked(ImageSize stored, bool landscape);
+[[nodiscard]] web::ImageSize as_marked(web::ImageSize stored, bool landscape);
 
 // The boxes a picture is fitted into: a grave's picture by its mark, an
 // extra view's small picture, an area's thumbnail on the index.
-inline constexpr ImageSize kLandscapeBox{640, 480};
-inline constexpr ImageSize kPortraitBox{360, 480};
-inline constexpr ImageSize kLandscapeViewBox{160, 120};
-inline constexpr ImageSize kPortraitViewBox{90, 120};
-inline constexpr ImageSize kThumbnailBox{240, 160};
+inline constexpr web::ImageSize kLandscapeBox{640, 480};
+inline constexpr web::ImageSize kPortraitBox{360, 480};
+inline constexpr web::ImageSize kLandscapeViewBox{160, 120};
+inline constexpr web::ImageSize kPortraitViewBox{90, 120};
+inline constexpr web::ImageSize kThumbnailBox{240, 160};
 
 // What every page gets.
 struct Site {
@@ -54,18 +50,10 @@ struct Site {
 };
 
 struct ShownPicture {
-  std::string src;  // from the site's root, URL form
-  ImageSize size;   // as marked
+  std::string src;      // from the site's root, URL form
+  web::ImageSize size;  // as marked
   bool landscape = false;
   char letter = '\0';  // an extra view's letter, m to u
-};
-
-// One area line of a map.
-struct MapArea {
-  std::string coords;  // as written: "10,268,32,280"
-  double left = 0, top = 0, right = 0, bottom = 0;
-  std::string href;  // its link, unescaped; empty when the link is refused
-  std::string alt;   // unescaped
 };
 
 struct Grave {
@@ -81,16 +69,12 @@ struct Grave {
 struct AreaInfo {
   char letter = 'a';
   std::optional<ShownPicture> image;  // from the site's root
-  ImageSize canvas;                   // the image's size, or the blank canvas's
+  web::ImageSize canvas;              // the image's size, or the blank canvas's
   std::size_t graves = 0;
 };
 
 // The page of area `letter`, from the site's root.
 [[nodiscard]] std::string area_page(char letter);
-
-// The blank canvas of a map without an image: as large as its areas reach
-// and a margin, at least 200 x 100, at most 16384 each way.
-[[nodiscard]] ImageSize blank_canvas(std::span<const MapArea> areas);
 
 // The column of the register that names the buried: "name" (any case), or
 // else the first one shown; none in a register without columns.
@@ -101,9 +85,10 @@ struct AreaInfo {
     const Site& site, std::span<const AreaInfo> areas);
 
 // <a>.html: the image or the blank canvas, the map's areas, the graves in
-// map order.
+// map order. Each area's href is its page's link as the site writes it,
+// empty when the link is refused (gravesite/area_map.h).
 [[nodiscard]] kainjow::mustache::data area_values(
-    const Site& site, const AreaInfo& area, std::span<const MapArea> areas,
+    const Site& site, const AreaInfo& area, std::span<const web::MapArea> areas,
     std::span<const Grave> graves, const Register& r);
 
 // The page of graves[at], with its neighbours in map order.

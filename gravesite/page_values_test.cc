@@ -31,7 +31,7 @@ std::string at(const data& values, std::vector<const char*> names) {
 
 TEST(FitInto, SmallerToFitNeverLarger) {
   const struct {
-    ImageSize size, box, out;
+    web::ImageSize size, box, out;
   } kRows[] = {
       {{640, 480},   {640, 480}, {640, 480}},
       {{320, 200},   {640, 480}, {320, 200}},
@@ -43,31 +43,18 @@ TEST(FitInto, SmallerToFitNeverLarger) {
       {{641, 481},   {640, 480}, {640, 480}},
   };
   for (const auto& r : kRows) {
-    const ImageSize got = fit_into(r.size, r.box);
+    const web::ImageSize got = fit_into(r.size, r.box);
     EXPECT_EQ(r.out, got) << r.size.width << "x" << r.size.height << " -> "
                           << got.width << "x" << got.height;
   }
 }
 
 TEST(AsMarked, TurnedWhenTheMarkSaysOtherwise) {
-  EXPECT_EQ((ImageSize{640, 480}), as_marked({640, 480}, true));
-  EXPECT_EQ((ImageSize{480, 640}), as_marked({640, 480}, false));
-  EXPECT_EQ((ImageSize{640, 480}), as_marked({480, 640}, true));
-  EXPECT_EQ((ImageSize{480, 640}), as_marked({480, 640}, false));
-  EXPECT_EQ((ImageSize{500, 500}), as_marked({500, 500}, true));
-}
-
-TEST(BlankCanvas, AsFarAsTheAreasReach) {
-  const MapArea kAreas[] = {
-      {"", 10, 20,  312.5, 40, "", ""},
-      {"", 5,  380, 1,     30, "", ""}
-  };
-  EXPECT_EQ((ImageSize{333, 400}), blank_canvas(kAreas));
-  EXPECT_EQ((ImageSize{200, 100}), blank_canvas({}));
-  const MapArea kFar[] = {
-      {"", 0, 0, 1e9, 5, "", ""}
-  };
-  EXPECT_EQ((ImageSize{16384, 100}), blank_canvas(kFar));
+  EXPECT_EQ((web::ImageSize{640, 480}), as_marked({640, 480}, true));
+  EXPECT_EQ((web::ImageSize{480, 640}), as_marked({640, 480}, false));
+  EXPECT_EQ((web::ImageSize{640, 480}), as_marked({480, 640}, true));
+  EXPECT_EQ((web::ImageSize{480, 640}), as_marked({480, 640}, false));
+  EXPECT_EQ((web::ImageSize{500, 500}), as_marked({500, 500}, true));
 }
 
 Register register_of(const char* csv) {
@@ -155,9 +142,9 @@ TEST(AreaValues, RefusedLinksAreNoLinksAndGravesKeepMapOrder) {
   const Register r =
       register_of("grave,born,name\nbb002,1901,Ann\nx,,\nbb002,,Bo\n");
   const std::vector<Grave> graves = three_graves();
-  const MapArea kAreas[] = {
-      {"10,20,30,40", 10, 20, 30, 40, "b/bb001.htm", "BB001"},
-      {"50,60,40,50", 50, 60, 40, 50, "",            "EVIL" },
+  const web::MapArea kAreas[] = {
+      {10, 20, 30, 40, "", "10,20,30,40", "b/bb001.htm", "BB001", 1},
+      {50, 60, 40, 50, "", "50,60,40,50", "",            "EVIL",  2},
   };
   const AreaInfo area{
       'b', std::nullopt, {600, 400},

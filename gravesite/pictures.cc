@@ -1,35 +1,17 @@
 #include "gravesite/pictures.h"
 
+#include "common/texts.h"
+#include "web/lines.h"
+
 namespace gravesite {
 namespace {
 
 constexpr char kLandscape = '\xa3';  // byte 163
 
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-// The next line of `bytes` from `at`, without its CR LF or LF; `at` moves
-// past its end. A CR alone stays in the line.
-std::string_view next_line(std::string_view bytes, std::size_t& at) {
-  const std::size_t lf = bytes.find('\n', at);
-  const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf;
-  std::string_view line = bytes.substr(at, end - at);
-  at = lf == std::string_view::npos ? bytes.size() : lf + 1;
-  if (lf != std::string_view::npos && line.ends_with('\r')) {
-    line.remove_suffix(1);
-  }
-  return line;
-}
-
 }  // namespace
 
 std::optional<std::size_t> PictureList::find(std::string_view name) const {
-  const auto found = by_name_.find(lower_ascii(name));
+  const auto found = by_name_.find(common::lower_case(name));
   if (found == by_name_.end()) return std::nullopt;
   return found->second;
 }
@@ -53,12 +35,12 @@ PictureList read_picture_list(std::string_view bytes) {
   while (at < bytes.size()) {
     ListedPicture picture;
     picture.line = ++number;
-    picture.name = lower_ascii(next_line(bytes, at));
+    picture.name = common::lower_case(web::next_line(bytes, at));
     if (at >= bytes.size()) {
       list.notes.push_back({picture.line, "a name line without its mark line"});
       break;
     }
-    const std::string_view mark = next_line(bytes, at);
+    const std::string_view mark = web::next_line(bytes, at);
     ++number;
     if (mark.size() != 2 || (mark[0] != kLandscape && mark[0] != '%') ||
         mark[1] < '0' || mark[1] > '9') {
@@ -77,7 +59,7 @@ PictureList read_picture_list(std::string_view bytes) {
 GravePictures pictures_of(const PictureList& list,
                           std::string_view identifier) {
   GravePictures found;
-  const std::string name = lower_ascii(identifier);
+  const std::string name = common::lower_case(identifier);
   found.picture = list.find(name + ".jpg");
   if (!found.picture) return found;
   const int views = list.pictures[*found.picture].views;

@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 
+#include "common/texts.h"
 #include "gravesite/page_text.h"
 
 namespace gravesite {
@@ -19,14 +20,6 @@ int no_blank(unsigned char) {
 
 bool is_line_end(char c) {
   return c == '\r' || c == '\n';
-}
-
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 std::string_view without_blanks(std::string_view text) {
@@ -92,7 +85,7 @@ class RowTaker {
   void take_header() {
     for (std::size_t i = 0; i < fields_.size(); ++i) {
       if (!grave_column_ &&
-          lower_ascii(without_blanks(fields_[i])) == "grave") {
+          common::lower_case(without_blanks(fields_[i])) == "grave") {
         grave_column_ = i;
       } else {
         out_.headings.push_back(fields_[i]);
@@ -118,7 +111,7 @@ class RowTaker {
     }
     fields_.resize(columns_);
     RegisterRow row;
-    row.grave = lower_ascii(without_blanks(fields_[*grave_column_]));
+    row.grave = common::lower_case(without_blanks(fields_[*grave_column_]));
     row.line = start_;
     if (row.grave.empty()) {
       note("no grave named: the row is not used");
@@ -187,7 +180,7 @@ std::vector<std::size_t> Register::rows_of(std::string_view identifier) const {
   };
   const auto [first, last] =
       std::equal_range(by_grave_.begin(), by_grave_.end(),
-                       lower_ascii(identifier), ByGrave{rows});
+                       common::lower_case(identifier), ByGrave{rows});
   return {first, last};
 }
 

@@ -10,22 +10,15 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/texts.h"
 #include "common/writer.h"
-#include "gravesite/templates.h"
+#include "web/whole_file.h"
 
 namespace gravesite {
 namespace {
 
 [[noreturn]] void fail(const std::string& file, int error) {
   throw SiteError{file, std::strerror(error)};
-}
-
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 // The descriptor of a folder, closed however its reading ends.
@@ -47,7 +40,7 @@ FolderFiles::FolderFiles(std::string folder) : folder_(std::move(folder)) {
     const std::string name = entry->d_name;
     struct stat info {};
     if (::fstatat(fd, name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode)) {
-      const std::string lower = lower_ascii(name);
+      const std::string lower = common::lower_case(name);
       const auto [at, added] = by_lower_name_.try_emplace(lower, name);
       if (!added && at->second != lower &&
           (name == lower || name < at->second)) {
@@ -60,7 +53,7 @@ FolderFiles::FolderFiles(std::string folder) : folder_(std::move(folder)) {
 }
 
 std::optional<std::string> FolderFiles::find(std::string_view name) const {
-  const auto found = by_lower_name_.find(lower_ascii(name));
+  const auto found = by_lower_name_.find(common::lower_case(name));
   if (found == by_lower_name_.end()) return std::nullopt;
   return folder_ + "/" + found->second;
 }
@@ -71,24 +64,13 @@ std::optional<std::string> read_file_if_there(const std::string& path,
   if (fd < 0 && errno == ENOENT) return std::nullopt;
   if (fd < 0) fail(path, errno);
   std::string bytes;
-  char block[64 * 1024];
-  for (;;) {
-    const ssize_t got = ::read(fd, block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      ::close(fd);
-      fail(path, error);
-    }
-    if (got == 0) break;
-    bytes.append(block, static_cast<std::size_t>(got));
-    if (bytes.size() > limit) {
-      ::close(fd);
-      throw SiteError{path, "larger than " + std::to_string(limit >> 20) +
-                                " MiB: not a file of the data folder"};
-    }
-  }
+  const int error = web::read_whole_file(fd, limit, bytes);
   ::close(fd);
+  if (error == EFBIG) {
+    throw SiteError{path, "larger than " + std::to_string(limit >> 20) +
+                              " MiB: not a file of the data folder"};
+  }
+  if (error != 0) fail(path, error);
   return bytes;
 }
 

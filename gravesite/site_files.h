@@ -1,7 +1,7 @@
 // gravesite/site_files.h: the files a run reads from the data folder and
 // writes into the site's temporary folder.
 //
-// Every failure throws SiteError (gravesite/templates.h) naming the file,
+// Every failure throws SiteError (gravesite/site_error.h) naming the file,
 // which ends the run with exit status 1.
 #pragma once
 #include <cstdint>
@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+
+#include "gravesite/site_error.h"
 
 namespace gravesite {
 

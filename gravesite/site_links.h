@@ -3,11 +3,11 @@
 //
 // A map link names a grave's page relative to the area page, which stands
 // at the site's root: "b/bb012a.htm" is the file b/bb012a.htm of the site.
-// Only a plain relative path inside the site gets a page: no scheme, no
-// absolute path, no "..", no empty or "." part, no name that holds a
-// slash or a NUL once its %XX are decoded or that is too long for a file,
-// and none of the site's own files and folders (index.html, search.html,
-// style.css, the area pages a.html to z.html, pictures/, images/).
+// Which links open a page, and which page, is web::page_of_link's rule
+// (web/links.h), which mapview checks maps by too: only a plain relative
+// path inside the site gets a page, and none of the site's own files and
+// folders (index.html, search.html, style.css, the area pages a.html to
+// z.html, pictures/, images/ and the mark .gravesite).
 //
 // Pure functions of their arguments; never fail.
 #pragma once
@@ -31,9 +31,5 @@ struct SitePage {
 // `file`, a path in the site, as a link: every byte but the letters, the
 // digits, "-", ".", "_", "~" and "/" written as %XX.
 [[nodiscard]] std::string url_of(std::string_view file);
-
-// The file that marks a folder as a site gravesite made, so that it may
-// replace it.
-inline constexpr std::string_view kSiteMark = ".gravesite";
 
 }  // namespace gravesite

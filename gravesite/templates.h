@@ -14,15 +14,9 @@
 #include <string_view>
 #include <vector>
 
-namespace gravesite {
+#include "gravesite/site_error.h"
 
-// A file of the site that cannot be read or written, or a template that
-// cannot be used: ends the run with exit status 1 and a message naming
-// `file`.
-struct SiteError {
-  std::string file;
-  std::string why;  // "No such file or directory", "unclosed section"
-};
+namespace gravesite {
 
 enum class PageKind { kIndex, kArea, kGrave, kSearch, kSearchRows };
 

@@ -30,16 +30,16 @@ constexpr common::ProgramUsage kUsage = {
     {},
     std::numeric_limits<int>::max()};
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const common::CommandLine line =
-      common::read_command_line(argc, argv, kUsage);
-  if (const auto status = common::answer_command_line(line, kUsage)) {
-    return *status;
-  }
+// The run the command line asks for: the folders listed.
+int run(const common::CommandLine& line) {
   if (line.operands.empty()) {
     return common::refuse_command_line(kUsage, "no folder named");
   }
   return make_picdata::list_folders(line.operands);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return common::run_main(argc, argv, kUsage, run);
 }

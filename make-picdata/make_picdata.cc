@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/diagnostic.h"
+#include "common/texts.h"
 #include "common/writer.h"
 #include "make-picdata/exif.h"
 #include "web/image.h"
@@ -23,7 +24,7 @@ namespace make_picdata {
 namespace {
 
 constexpr int kOutput = 1;
-constexpr int kErrors = 2;
+constexpr std::string_view kProgram = "make-picdata";
 
 // A listing line cannot hold a byte below 32: CR and LF would split it,
 // byte 26 would end the listing there, and the rest are no part of a name
@@ -39,10 +40,7 @@ std::optional<unsigned char> unlistable_byte(std::string_view name) {
 bool ends_in(std::string_view name, std::string_view lower_suffix) {
   if (name.size() < lower_suffix.size()) return false;
   const std::string_view end = name.substr(name.size() - lower_suffix.size());
-  return std::equal(end.begin(), end.end(), lower_suffix.begin(),
-                    [](char a, char b) {
-                      return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
-                    });
+  return common::lowers_to(end, lower_suffix);
 }
 
 // What a run has written so far and whether everything was listed.
@@ -52,12 +50,7 @@ struct Listing {
 };
 
 void leave_out(Listing& listing, std::string_view path, std::string_view why) {
-  std::string line = "make-picdata: ";
-  line += common::shown(path);
-  line += ": left out: ";
-  line += why;
-  line += '\n';
-  (void)common::write_all(kErrors, line);
+  common::print_error(kProgram, path, "left out: " + std::string(why));
   listing.status = kSomeLeftOut;
 }
 
@@ -165,9 +158,8 @@ void list_folder(Listing& listing, const std::string& folder) {
     }
   }
   if (error) {
-    std::string line = "make-picdata: " + common::shown(folder) +
-                       ": cannot read the folder: " + error.message() + "\n";
-    (void)common::write_all(kErrors, line);
+    common::print_error(kProgram, folder,
+                        "cannot read the folder: " + error.message());
     listing.status = kSomeLeftOut;
     return;
   }
@@ -195,10 +187,9 @@ int list_folders(const std::vector<std::string>& folders) {
   errno = 0;
   if (!common::write_all(kOutput, listing.text)) {
     const int error = errno;
-    std::string line = "make-picdata: standard output: ";
-    line += error != 0 ? std::strerror(error) : "cannot write the listing";
-    line += '\n';
-    (void)common::write_all(kErrors, line);
+    common::print_error(
+        kProgram, "standard output",
+        error != 0 ? std::strerror(error) : "cannot write the listing");
     return kSomeLeftOut;
   }
   return listing.status;

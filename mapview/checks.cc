@@ -4,12 +4,15 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
-#include <numeric>
+#include <queue>
+#include <set>
 #include <unordered_map>
+#include <utility>
+#include <variant>
 
-#include "absl/container/flat_hash_set.h"
-#include "absl/hash/hash.h"
+#include "absl/container/flat_hash_map.h"
 #include "web/links.h"
 
 namespace mapview {
@@ -66,83 +69,46 @@ struct Others {
   bool cut_short = false;  // the overlap search gave up
 };
 
-// The boxes go into a grid of square cells, each into every cell it
-// meets; the boxes of each cell are compared with one another, and a pair
-// is counted in the cell that holds the top left corner of their common
-// part, so once. The side of a cell is the least that keeps both the cells
-// and the places of boxes in cells to a few times the number of boxes.
+// A sweep over the boxes sorted by their left edge. The boxes that the
+// sweep has reached and not yet passed (their right edge beyond the left
+// edge of the box at hand) are kept ordered by their top edge; of those, a
+// box can meet only the ones whose top lies less than the tallest box's
+// height above its own top and above its bottom. So areas side by side or
+// in columns cost a few comparisons each, and each pair is found once.
 Others find_overlaps(std::span<const web::MapArea> areas, const Box& image) {
   const auto n = static_cast<std::uint32_t>(areas.size());
-  const auto box = [&](std::uint32_t i) {
-    return common(ordered(areas[i]), image);
-  };
-  Others found(n);
-  const double far = std::numeric_limits<double>::infinity();
-  Box reach{far, far, -far, -far};
-  double there = 0, sides = 0, surface = 0;  // of the boxes that cover a pixel
+  std::vector<Box> boxes(n);
+  std::vector<std::uint32_t> order;
   for (std::uint32_t i = 0; i < n; ++i) {
-    const Box b = box(i);
-    if (is_empty(b)) continue;
-    reach = joined(reach, b);
-    ++there;
-    sides += b.right - b.left + b.bottom - b.top;
-    surface += (b.right - b.left) * (b.bottom - b.top);
+    boxes[i] = common(ordered(areas[i]), image);
+    if (!is_empty(boxes[i])) order.push_back(i);
   }
-  if (there == 0) return found;
-  const double width = reach.right - reach.left;
-  const double height = reach.bottom - reach.top;
-  const double cell =
-      std::max({sides / there, std::sqrt(surface / there),
-                (width + height) / there, std::sqrt(width * height / there)});
-  // A coordinate less the reach's is never below 0, so a conversion is the
-  // floor; `last` gives the cell of the last pixel before the coordinate.
-  const auto at = [&](double value, double from, bool last = false) {
-    const double cells = (value - from) / cell;
-    const auto whole = static_cast<std::uint32_t>(cells);
-    return last && whole == cells ? whole - 1 : whole;
-  };
-  const std::uint32_t columns = at(reach.right, reach.left, true) + 1;
-  const auto for_cells = [&](auto each) {
-    for (std::uint32_t i = 0; i < n; ++i) {
-      const Box b = box(i);
-      if (is_empty(b)) continue;
-      const auto x0 = at(b.left, reach.left);
-      const auto x1 = at(b.right, reach.left, true);
-      const auto y1 = at(b.bottom, reach.top, true);
-      for (auto y = at(b.top, reach.top); y <= y1; ++y) {
-        for (auto x = x0; x <= x1; ++x) {
-          each(i, y * columns + x);
-        }
-      }
-    }
-  };
-
-  // The boxes of each cell in map order: counted, then placed, which moves
-  // each start to the next cell's.
-  std::vector<std::uint32_t> starts(
-      columns * (at(reach.bottom, reach.top, true) + 1) + 1, 0);
-  for_cells([&](std::uint32_t, std::uint32_t c) { ++starts[c + 1]; });
-  std::partial_sum(starts.begin(), starts.end(), starts.begin());
-  std::vector<std::uint32_t> entries(starts.back());
-  for_cells(
-      [&](std::uint32_t i, std::uint32_t c) { entries[starts[c]++] = i; });
+  std::ranges::stable_sort(order, {},
+                           [&](std::uint32_t i) { return boxes[i].left; });
+  using Entry = std::pair<double, std::uint32_t>;  // an edge and a box
+  std::set<Entry> by_top;
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> by_right;
+  double tallest = 0;
+  Others found(n);
   std::size_t comparisons = 0;
-  for (std::uint32_t c = 0, from = 0; c + 1 < starts.size();
-       from = starts[c++]) {
-    for (std::uint32_t e = from; e < starts[c]; ++e) {
-      for (std::uint32_t f = from; f < e; ++f) {
-        if (++comparisons > kMaxOverlapComparisons) {
-          found.cut_short = true;
-          return found;
-        }
-        const Box both = common(box(entries[f]), box(entries[e]));
-        if (!is_empty(both) &&
-            at(both.top, reach.top) * columns + at(both.left, reach.left) ==
-                c) {
-          found.add(entries[f], entries[e]);
-        }
-      }
+  for (const std::uint32_t i : order) {
+    const Box& box = boxes[i];
+    for (; !by_right.empty() && by_right.top().first <= box.left;
+         by_right.pop()) {
+      const std::uint32_t passed = by_right.top().second;
+      by_top.erase({boxes[passed].top, passed});
     }
+    tallest = std::max(tallest, box.bottom - box.top);
+    for (auto at = by_top.lower_bound({box.top - tallest, 0});
+         at != by_top.end() && at->first < box.bottom; ++at) {
+      if (++comparisons > kMaxOverlapComparisons) {
+        found.cut_short = true;
+        return found;
+      }
+      if (boxes[at->second].bottom > box.top) found.add(at->second, i);
+    }
+    by_top.insert({box.top, i});
+    by_right.push({box.right, i});
   }
   return found;
 }
@@ -187,29 +153,36 @@ bool is_blank(const Box& box, const web::Pixels& pixels, std::uint32_t blank) {
   return true;
 }
 
-// Which areas' links name one page: a set of area numbers, hashed and
-// compared by their link's normal form, in which each area finds the
-// first of its page. The first area of a page counts the others and keeps
-// the second until the others take its count.
-Others find_shared_links(const web::MapFile& map) {
-  const auto n = static_cast<std::uint32_t>(map.areas.size());
-  const auto normal = [&](std::uint32_t i, std::string& respelt) {
-    return web::normal_link(map.text_of(map.areas[i].href), respelt);
-  };
-  const auto hash = [&](std::uint32_t i) {
-    std::string respelt;
-    return absl::Hash<std::string_view>{}(normal(i, respelt));
-  };
-  const auto same = [&](std::uint32_t i, std::uint32_t j) {
-    std::string a, b;
-    return normal(i, a) == normal(j, b);
-  };
-  absl::flat_hash_set<std::uint32_t, decltype(hash), decltype(same)> pages(
-      n, hash, same);
+// The page each area's link opens; nothing for a link refused.
+std::vector<std::optional<std::string>> pages_of(const web::MapFile& map) {
+  std::vector<std::optional<std::string>> pages;
+  pages.reserve(map.areas.size());
+  for (const web::MapArea& a : map.areas) {
+    auto linked = web::page_of_link(a.href);
+    if (auto* page = std::get_if<web::LinkedPage>(&linked)) {
+      pages.emplace_back(std::move(page->file));
+    } else {
+      pages.emplace_back();
+    }
+  }
+  return pages;
+}
+
+// Which areas' links open one page: each area finds the first area of its
+// page, which counts the others and keeps the second until the others take
+// its count.
+Others find_shared_links(const std::vector<std::optional<std::string>>& pages) {
+  const auto n = static_cast<std::uint32_t>(pages.size());
+  absl::flat_hash_map<std::string_view, std::uint32_t> firsts(n);
   Others shared(n);
   std::vector<std::uint32_t> page(n);
   for (std::uint32_t i = 0; i < n; ++i) {
-    const std::uint32_t first = page[i] = *pages.insert(i).first;
+    if (!pages[i]) {
+      page[i] = i;
+      continue;
+    }
+    const std::uint32_t first = page[i] =
+        firsts.try_emplace(*pages[i], i).first->second;
     if (first != i && shared.count[first]++ == 0) shared.first[first] = i;
   }
   for (std::uint32_t i = 0; i < n; ++i) {
@@ -222,7 +195,8 @@ Others find_shared_links(const web::MapFile& map) {
 
 }  // namespace
 
-CheckResult check_areas(const web::MapFile& map, std::optional<ImageSize> size,
+CheckResult check_areas(const web::MapFile& map,
+                        std::optional<web::ImageSize> size,
                         const web::Pixels* pixels) {
   const std::span<const web::MapArea> areas = map.areas;
   // Where a click on each area can land: within the image, if any.
@@ -232,7 +206,8 @@ CheckResult check_areas(const web::MapFile& map, std::optional<ImageSize> size,
                          : Box{-far, -far, far, far};
   const Others overlaps = find_overlaps(areas, image);
   const std::uint32_t blank = pixels ? commonest_colour(*pixels) : 0;
-  const Others links = find_shared_links(map);
+  const std::vector<std::optional<std::string>> pages = pages_of(map);
+  const Others links = find_shared_links(pages);
 
   CheckResult result;
   result.overlaps_cut_short = overlaps.cut_short;
@@ -256,8 +231,7 @@ CheckResult check_areas(const web::MapFile& map, std::optional<ImageSize> size,
     } else if (a.right == a.left || a.bottom == a.top) {
       add(ProblemKind::kNoArea, i);
     }
-    if (!web::is_site_link(map.text_of(a.href)))
-      add(ProblemKind::kNotSitePage, i);
+    if (!pages[i]) add(ProblemKind::kNotSitePage, i);
     if (links.count[i] > 0) {
       add(ProblemKind::kSharedLink, i, links.first[i], links.count[i]);
     }
@@ -269,16 +243,15 @@ CheckResult check_areas(const web::MapFile& map, std::optional<ImageSize> size,
 }
 
 std::string describe_problem(const Problem& problem, const web::MapFile& map,
-                             std::optional<ImageSize> size) {
+                             std::optional<web::ImageSize> size) {
   const web::MapArea& a = map.areas[problem.area];
-  const std::string href(map.text_of(a.href));
+  const std::string href(a.href);
   const std::string image = size ? " (" + std::to_string(size->width) + " x " +
                                        std::to_string(size->height) + ")"
                                  : "";
   const auto other = [&] {
     const web::MapArea& o = map.areas[problem.other];
-    std::string text = "line " + std::to_string(o.number) + " (" +
-                       std::string(map.text_of(o.alt)) + ")";
+    std::string text = "line " + std::to_string(o.number) + " (" + o.alt + ")";
     if (problem.others > 1) {
       text += " and " + std::to_string(problem.others - 1) +
               (problem.others == 2 ? " other" : " others");
@@ -311,7 +284,7 @@ std::string describe_problem(const Problem& problem, const web::MapFile& map,
 }
 
 std::optional<std::string> reach_hint(std::span<const web::MapArea> areas,
-                                      ImageSize size) {
+                                      web::ImageSize size) {
   if (areas.empty()) return std::nullopt;
   const Box reach = reach_of(areas, ordered(areas.front()));
   const auto width = static_cast<double>(size.width);
@@ -331,15 +304,6 @@ std::optional<std::string> reach_hint(std::span<const web::MapArea> areas,
          " and y " + span(reach.top, reach.bottom) + " of this " +
          std::to_string(size.width) + " x " + std::to_string(size.height) +
          " image; was tovriga's width or height answer for another image?";
-}
-
-ImageSize blank_canvas(std::span<const web::MapArea> areas) {
-  const Box reach = reach_of(areas, {0, 0, 0, 0});
-  const auto fit = [](double edge, std::int64_t least) {  // with a margin
-    const double size = std::ceil(std::min(edge, double{kMaxCanvas})) + 20;
-    return std::clamp(static_cast<std::int64_t>(size), least, kMaxCanvas);
-  };
-  return {fit(reach.right, 200), fit(reach.bottom, 100)};
 }
 
 }  // namespace mapview

@@ -14,13 +14,10 @@
 #include <vector>
 
 #include "web/image.h"
+#include "web/image_size.h"
 #include "web/map_file.h"
 
 namespace mapview {
-
-struct ImageSize {
-  std::int64_t width, height;
-};
 
 enum class ProblemKind {
   kOutside,        // no pixel of the rectangle lies in the image
@@ -28,8 +25,8 @@ enum class ProblemKind {
   kBlank,          // every pixel in it is near the image's commonest colour
   kNoArea,         // right = left or bottom = top
   kInverted,       // right < left or bottom < top
-  kNotSitePage,    // its link leads to no page of the site
-  kSharedLink,     // another area's link names the same page
+  kNotSitePage,    // its link opens no page of the site (web/links.h)
+  kSharedLink,     // another area's link opens the same page
   kOverlap,        // it shares pixels with another area
 };
 
@@ -60,25 +57,20 @@ constexpr int kBlankTolerance = 24;
 // can land) and its `pixels` when decoded (the blank check); else against
 // one another only. Rectangles that cover no pixel overlap nothing.
 [[nodiscard]] CheckResult check_areas(const web::MapFile& map,
-                                      std::optional<ImageSize> size,
+                                      std::optional<web::ImageSize> size,
                                       const web::Pixels* pixels);
 
 // What `problem` says, without the area's own line and alt text:
 // "partly outside the image (600 x 400)", "overlaps line 5 (BB005)".
 [[nodiscard]] std::string describe_problem(const Problem& problem,
                                            const web::MapFile& map,
-                                           std::optional<ImageSize> size);
+                                           std::optional<web::ImageSize> size);
 
 // The hint that the map was made for an image of another size: when the
 // areas' right edges all lie left of two thirds of the image's width or
 // their bottom edges above two thirds of its height, or they reach beyond
 // the image by more than a tenth of it. Nothing for no areas.
 [[nodiscard]] std::optional<std::string> reach_hint(
-    std::span<const web::MapArea> areas, ImageSize size);
-
-// The blank canvas for a map without an image: as large as the areas reach,
-// with a margin, at most kMaxCanvas pixels each way.
-constexpr std::int64_t kMaxCanvas = 16384;
-[[nodiscard]] ImageSize blank_canvas(std::span<const web::MapArea> areas);
+    std::span<const web::MapArea> areas, web::ImageSize size);
 
 }  // namespace mapview

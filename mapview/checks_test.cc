@@ -39,7 +39,7 @@ web::MapFile map_of(const std::vector<Row>& rows) {
 
 // Each problem as "index kind other others", for whole-list comparisons.
 std::vector<std::string> found(const std::vector<Row>& areas,
-                               std::optional<ImageSize> image,
+                               std::optional<web::ImageSize> image,
                                const web::Pixels* pixels = nullptr) {
   const web::MapFile map = map_of(areas);
   EXPECT_EQ(areas.size(), map.areas.size());
@@ -61,7 +61,7 @@ std::vector<Row> apart(std::vector<Row> areas) {
 }
 
 using Found = std::vector<std::string>;
-constexpr ImageSize kImage{600, 400};
+constexpr web::ImageSize kImage{600, 400};
 // Kinds: 0 outside, 1 partly outside, 2 blank, 3 no area, 4 inverted,
 // 5 not a page of the site, 6 shared link, 7 overlap.
 
@@ -186,6 +186,58 @@ TEST(CheckAreas, OverlapsInAGridOfManyAreas) {
   EXPECT_FALSE(result.overlaps_cut_short);
 }
 
+TEST(CheckAreas, OverlapsAsAllPairsFindThem) {
+  // Boxes of many sizes and places, some inverted, some past the image:
+  // each area's count of overlaps and first other is what comparing every
+  // pair within the image gives.
+  std::vector<Row> areas;
+  unsigned seed = 7;
+  const auto next = [&seed](int below) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<double>((seed >> 8) % static_cast<unsigned>(below));
+  };
+  for (int i = 0; i < 1500; ++i) {
+    const double x = next(640) - 20, y = next(440) - 20;
+    areas.push_back(area(x, y, x + next(i % 50 == 0 ? 300 : 30) - 2,
+                         y + next(i % 70 == 0 ? 300 : 12) - 2));
+  }
+  const CheckResult result = check_areas(map_of(apart(areas)), kImage, nullptr);
+  const auto inside = [](const Row& r) {
+    return Row{std::max(0.0, std::min(r.left, r.right)),
+               std::max(0.0, std::min(r.top, r.bottom)),
+               std::min(600.0, std::max(r.left, r.right)),
+               std::min(400.0, std::max(r.top, r.bottom)),
+               "",
+               ""};
+  };
+  Found want, got;
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    std::size_t count = 0, first = 0;
+    for (std::size_t j = 0; j < areas.size(); ++j) {
+      const Row a = inside(areas[i]), b = inside(areas[j]);
+      if (i == j || a.left >= a.right || a.top >= a.bottom ||
+          b.left >= b.right || b.top >= b.bottom) {
+        continue;
+      }
+      if (std::max(a.left, b.left) < std::min(a.right, b.right) &&
+          std::max(a.top, b.top) < std::min(a.bottom, b.bottom)) {
+        if (count++ == 0) first = j;
+      }
+    }
+    if (count > 0) {
+      want.push_back(std::to_string(i) + ">" + std::to_string(first) + "/" +
+                     std::to_string(count));
+    }
+  }
+  for (const Problem& p : result.problems) {
+    if (p.kind != ProblemKind::kOverlap) continue;
+    got.push_back(std::to_string(p.area) + ">" + std::to_string(p.other) + "/" +
+                  std::to_string(p.others));
+  }
+  EXPECT_GT(want.size(), 100u);
+  EXPECT_EQ(want, got);
+}
+
 // A picture of `width` x `height` pixels of one colour, with one pixel of
 // another.
 web::Pixels picture(int width, int height, std::uint32_t colour, int x, int y,
@@ -217,15 +269,15 @@ TEST(CheckAreas, OnBlankImage) {
   });
   EXPECT_EQ((Found{"0 7 5 1", "1 2 0 0", "2 2 0 0", "2 4 0 0", "3 1 0 0",
                    "3 2 0 0", "4 3 0 0", "5 2 0 0", "5 7 0 1", "6 0 0 0"}),
-            found(areas, ImageSize{40, 30}, &pixels));
+            found(areas, web::ImageSize{40, 30}, &pixels));
   // Within the tolerance of the commonest colour, and just beyond it.
   const web::Pixels near =
       picture(40, 30, 0xFFF0F4F8, 1, 1, 0xFFF0F4F8 - (kBlankTolerance << 8));
   const web::Pixels far = picture(40, 30, 0xFFF0F4F8, 1, 1,
                                   0xFFF0F4F8 - ((kBlankTolerance + 1) << 8));
   const std::vector<Row> one = {area(0, 0, 8, 8)};
-  EXPECT_EQ(Found{"0 2 0 0"}, found(one, ImageSize{40, 30}, &near));
-  EXPECT_EQ(Found{}, found(one, ImageSize{40, 30}, &far));
+  EXPECT_EQ(Found{"0 2 0 0"}, found(one, web::ImageSize{40, 30}, &near));
+  EXPECT_EQ(Found{}, found(one, web::ImageSize{40, 30}, &far));
 }
 
 TEST(ReachHint, AreasThatDoNotFitTheImage) {

@@ -18,6 +18,7 @@
 #include "mapview/checks.h"
 #include "mapview/page.h"
 #include "mapview/summary.h"
+#include "web/canvas.h"
 #include "web/image.h"
 #include "web/links.h"
 #include "web/map_file.h"
@@ -38,6 +39,8 @@ constexpr common::Option kOptions[] = {
     {"link-image", false, '\0'},
     {"strict",     false, '\0'},
 };
+
+}  // namespace
 
 constexpr common::ProgramUsage kUsage = {
     "mapview", "[OPTION]... MAP [IMAGE]",
@@ -69,6 +72,8 @@ constexpr common::ProgramUsage kUsage = {
     "Manual: man mapview\n",
     kOptions, 2};
 
+namespace {
+
 struct Options {
   std::string map;
   std::optional<std::string> image;
@@ -77,10 +82,10 @@ struct Options {
   bool strict = false;
 };
 
+// Writes "mapview: WHAT NAME: WHY" ("cannot read b.png: ...") and gives
+// the exit status of a failed run.
 int fail(std::string_view what, std::string_view name, std::string_view why) {
-  (void)common::write_all(2, "mapview: " + std::string(what) +
-                                 common::shown(name) + ": " + std::string(why) +
-                                 "\n");
+  common::print_error(kUsage.name, std::string(what) + std::string(name), why);
   return kFailed;
 }
 
@@ -92,13 +97,9 @@ std::string default_page(const std::string& map) {
   return map.substr(0, extension ? dot : map.size()) + ".html";
 }
 
-// The options, or the exit status of a run that ends with them.
-std::optional<int> read_options(int argc, char** argv, Options& options) {
-  const common::CommandLine line =
-      common::read_command_line(argc, argv, kUsage);
-  if (const auto status = common::answer_command_line(line, kUsage)) {
-    return status;
-  }
+// The options of `line`, or the exit status of a usage error.
+std::optional<int> read_options(const common::CommandLine& line,
+                                Options& options) {
   if (line.operands.empty())
     return common::refuse_command_line(kUsage, "missing MAP operand");
   options.map = line.operands[0];
@@ -206,9 +207,9 @@ int print_summary(const Options& options, const Summary& summary) {
   return options.strict && !summary.problems.empty() ? kProblemsFound : kDone;
 }
 
-int run_steps(int argc, char** argv) {
+int run_steps(const common::CommandLine& line) {
   Options options;
-  if (const std::optional<int> status = read_options(argc, argv, options)) {
+  if (const std::optional<int> status = read_options(line, options)) {
     return *status;
   }
   // The page is opened first, so that one that cannot be written is found
@@ -224,9 +225,9 @@ int run_steps(int argc, char** argv) {
   if (options.image && !(picture = read_picture(*options.image))) {
     return kFailed;
   }
-  const ImageSize size =
-      picture ? ImageSize{picture->info->width, picture->info->height}
-              : blank_canvas(map->areas);
+  const web::ImageSize size =
+      picture ? web::ImageSize{picture->info->width, picture->info->height}
+              : web::blank_canvas(map->areas);
   const CheckResult checks =
       check_areas(*map, picture ? std::optional(size) : std::nullopt,
                   picture ? &*picture->pixels : nullptr);
@@ -246,11 +247,11 @@ int run_steps(int argc, char** argv) {
 
 }  // namespace
 
-int run(int argc, char** argv) {
+int run(const common::CommandLine& line) {
   try {
-    return run_steps(argc, argv);
+    return run_steps(line);
   } catch (const std::bad_alloc&) {
-    (void)common::write_all(2, "mapview: out of memory\n");
+    common::print_error(kUsage.name, "out of memory");
     return kFailed;
   }
 }

@@ -2,6 +2,7 @@
 
 #include "absl/strings/escaping.h"
 #include "common/html.h"
+#include "web/canvas.h"
 
 namespace mapview {
 namespace {
@@ -147,9 +148,7 @@ void write_picture(web::OutputFile& out, const PageContent& page) {
   // Without an image a picture of one transparent pixel, drawn as large
   // as the canvas, carries the map as the image would.
   const std::string link =
-      page.picture ? page.picture->link
-                   : "data:image/gif;base64,"
-                     "R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7";
+      page.picture ? page.picture->link : std::string(web::kBlankImage);
   text += " src=\"";
   if (!link.empty()) {
     append_html(text, link);
@@ -188,7 +187,7 @@ void write_map(web::OutputFile& out, const PageContent& page) {
   out.write("<map name=\"areas\" id=\"areas\" data-lines=\"" + runs + "\">\n");
   for (std::size_t i = 0; i < areas.size(); ++i) {
     // The coords hold no double quote: the first quote ends them.
-    const std::string_view line = page.map.text_of(areas[i].line);
+    const std::string_view line = areas[i].line;
     const std::size_t at = nowhere[i] ? line.find(kHref) : line.size();
     out.write(line.substr(0, at));
     if (nowhere[i]) {

@@ -25,7 +25,7 @@ struct PageContent {
   std::string_view map_name;  // as named on the command line
   const web::MapFile& map;
   std::optional<PagePicture> picture;  // nothing for the blank canvas
-  ImageSize size;                      // of the image or the canvas
+  web::ImageSize size;                 // of the image or the canvas
   const CheckResult& checks;
   const Summary& summary;
 };

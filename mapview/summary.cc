@@ -2,16 +2,12 @@
 
 #include <algorithm>
 
+#include "web/lines.h"
+
 namespace mapview {
 namespace {
 
-// "1 area", "2 areas": the count and the word for it.
-std::string count_text(std::size_t count, std::string_view one,
-                       std::string_view more) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : more);
-}
-
-std::string size_text(ImageSize size) {
+std::string size_text(web::ImageSize size) {
   return std::to_string(size.width) + " x " + std::to_string(size.height);
 }
 
@@ -19,7 +15,7 @@ std::string size_text(ImageSize size) {
 std::vector<std::string> count_lines(std::string_view map_name,
                                      const web::MapFile& map,
                                      std::optional<std::string_view> image_name,
-                                     ImageSize size,
+                                     web::ImageSize size,
                                      const CheckResult& checks) {
   const auto count = [&](auto... kinds) {  // the problems of these kinds
     return std::to_string(std::ranges::count_if(
@@ -27,8 +23,9 @@ std::vector<std::string> count_lines(std::string_view map_name,
         [&](const Problem& p) { return ((p.kind == kinds) || ...); }));
   };
   std::string read = std::string(map_name) + ": " +
-                     count_text(map.areas.size(), "area", "areas") + " on " +
-                     count_text(map.line_count, "line", "lines") + "; ";
+                     web::count_text(map.areas.size(), "area", "areas") +
+                     " on " + web::count_text(map.line_count, "line", "lines") +
+                     "; ";
   std::string found;
   if (image_name) {
     read += "image " + std::string(*image_name) + ", " + size_text(size);
@@ -43,16 +40,16 @@ std::vector<std::string> count_lines(std::string_view map_name,
            " not a page of the site, " + count(ProblemKind::kSharedLink) +
            " sharing a link, " + count(ProblemKind::kOverlap) +
            " overlapping, " +
-           count_text(map.other_count, "line skipped", "lines skipped");
+           web::count_text(map.other_count, "line skipped", "lines skipped");
   return {read, found};
 }
 
 }  // namespace
 
 Summary summarise(std::string_view map_name, const web::MapFile& map,
-                  std::optional<std::string_view> image_name, ImageSize size,
-                  const CheckResult& checks) {
-  const std::optional<ImageSize> image =
+                  std::optional<std::string_view> image_name,
+                  web::ImageSize size, const CheckResult& checks) {
+  const std::optional<web::ImageSize> image =
       image_name ? std::optional(size) : std::nullopt;
   Summary summary{count_lines(map_name, map, image_name, size, checks), {}};
   if (checks.overlaps_cut_short) {
@@ -69,21 +66,20 @@ Summary summarise(std::string_view map_name, const web::MapFile& map,
   if (map.areas.empty()) problems.push_back({name + ": ", "no area lines", 0});
   for (const Problem& p : checks.problems) {
     const web::MapArea& a = map.areas[p.area];
-    problems.push_back({name + ":" + std::to_string(a.number) + ": " +
-                            std::string(map.text_of(a.alt)) + ": ",
-                        describe_problem(p, map, image), a.number, p.area});
+    problems.push_back(
+        {name + ":" + std::to_string(a.number) + ": " + a.alt + ": ",
+         describe_problem(p, map, image), a.number, p.area});
   }
   for (const std::size_t line : map.others) {
     problems.push_back({name + ":" + std::to_string(line) + ": ",
-                        "not an area line, skipped", line});
+                        std::string(web::kNotAreaLine), line});
   }
   std::ranges::stable_sort(problems, {}, &ProblemLine::line);
   if (map.other_count > map.others.size()) {
-    problems.push_back(
-        {name + ": ",
-         "and " + std::to_string(map.other_count - map.others.size()) +
-             " more lines that are no area lines, skipped",
-         map.line_count});
+    problems.push_back({name + ": ",
+                        "and " + web::more_other_lines_text(map.other_count -
+                                                            map.others.size()),
+                        map.line_count});
   }
   if (problems.empty()) summary.lines.push_back("no problems found");
   return summary;

@@ -31,6 +31,6 @@ struct Summary {
 [[nodiscard]] Summary summarise(std::string_view map_name,
                                 const web::MapFile& map,
                                 std::optional<std::string_view> image_name,
-                                ImageSize size, const CheckResult& checks);
+                                web::ImageSize size, const CheckResult& checks);
 
 }  // namespace mapview

@@ -38,7 +38,8 @@ TEST(Summarise, AMapOfNoAreaLines) {
 TEST(Summarise, NoProblemsFound) {
   const web::MapFile map = web::parse_map(
       "<area coords=\"10,10,590,390\" href=\"b/b1.htm\" alt=\"B1\">\r\n");
-  const CheckResult checks = check_areas(map, ImageSize{600, 400}, nullptr);
+  const CheckResult checks =
+      check_areas(map, web::ImageSize{600, 400}, nullptr);
   const Summary summary = summarise("m.txt", map, "b.png", {600, 400}, checks);
   EXPECT_EQ((std::vector<std::string>{
                 "m.txt: 1 area on 1 line; image b.png, 600 x 400",

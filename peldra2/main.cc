@@ -1,4 +1,5 @@
 #include "common/command_line.h"
+#include "common/console.h"
 #include "peldra2/peldra2.h"
 
 namespace {
@@ -20,8 +21,13 @@ constexpr common::ProgramUsage kUsage = {
     "Exit status: 0 done, 1 failed (the failure is reported on standard\n"
     "output), 2 bad arguments. Manual: man peldra2\n"};
 
+// Takes no options: the run is the program's whole procedure.
+int run(const common::CommandLine& /*line*/) {
+  return common::run_program("peldra2", "PELDRA2 ", peldra2::run);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return common::run_main(argc, argv, kUsage, "PELDRA2 ", peldra2::run);
+  return common::run_main(argc, argv, kUsage, run);
 }

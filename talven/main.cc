@@ -1,4 +1,5 @@
 #include "common/command_line.h"
+#include "common/console.h"
 #include "talven/talven.h"
 
 namespace {
@@ -19,8 +20,13 @@ constexpr common::ProgramUsage kUsage = {
     "Exit status: 0 done, 1 failed (the failure is reported on standard\n"
     "output), 2 bad arguments. Manual: man talven\n"};
 
+// Takes no options: the run is the program's whole procedure.
+int run(const common::CommandLine& /*line*/) {
+  return common::run_program("talven", "TALVEN  ", talven::run);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return common::run_main(argc, argv, kUsage, "TALVEN  ", talven::run);
+  return common::run_main(argc, argv, kUsage, run);
 }

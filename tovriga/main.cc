@@ -8,7 +8,6 @@
 #include "common/command_line.h"
 #include "common/console.h"
 #include "common/diagnostic.h"
-#include "common/writer.h"
 #include "tovriga/tovriga.h"
 #include "web/image.h"
 
@@ -49,9 +48,6 @@ constexpr common::ProgramUsage kUsage = {
     "on standard error), 2 bad arguments. Manual: man tovriga\n",
     kOptions};
 
-// What the command line asked for, for the run that run_program calls.
-tovriga::Options options;
-
 // The size of the image at `path`, from its header; nothing, with a line on
 // standard error naming the image and why, when it cannot be read.
 std::optional<tovriga::Options::ImageSize> read_image_size(
@@ -66,23 +62,16 @@ std::optional<tovriga::Options::ImageSize> read_image_size(
     close(fd);
   }
   if (!info) {
-    (void)common::write_all(
-        2,
-        "tovriga: " + common::shown(path + ": " + web::describe(error)) + "\n");
+    common::print_error("tovriga", path, web::describe(error));
     return std::nullopt;
   }
   return tovriga::Options::ImageSize{std::to_string(info->width),
                                      std::to_string(info->height)};
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const common::CommandLine line =
-      common::read_command_line(argc, argv, kUsage);
-  if (const auto status = common::answer_command_line(line, kUsage)) {
-    return *status;
-  }
+// The run the command line asks for: the options read, then the program.
+int run(const common::CommandLine& line) {
+  tovriga::Options options;
   options.layers = line.values("layer");
   // Read before anything is shown or any file opened, so that an image
   // that cannot be read leaves everything as it was.
@@ -90,6 +79,13 @@ int main(int argc, char** argv) {
     options.image_size = read_image_size(line.values("image").back());
     if (!options.image_size) return 1;
   }
-  return common::run_program("tovriga", "TOVRIGA3",
-                             [] { tovriga::run_with_options(options); });
+  return common::run_program("tovriga", "TOVRIGA3", [&options] {
+    tovriga::run_with_options(options);
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return common::run_main(argc, argv, kUsage, run);
 }

@@ -9,6 +9,7 @@
 #include "common/html.h"
 #include "common/number_parse.h"
 #include "common/number_text.h"
+#include "web/links.h"
 
 namespace tovriga {
 
@@ -82,27 +83,6 @@ Real baseline_of(const TextGroups& text) {
 void append_coordinate(Text& out, Real value) {
   const Text text = number_text(value);
   out.append(text, value < 0 ? 0 : 1);
-}
-
-// A link with the bytes that would change which page it names (0 to 31,
-// 127, # % ? \) written as % and two hexadecimal digits; every other byte,
-// 128 to 255 included, stays as it is.
-Text percent_encoded(TextView link) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  Text out;
-  out.reserve(link.size());
-  for (const char c : link) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127 || byte == '#' || byte == '%' || byte == '?' ||
-        byte == '\\') {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 // Fails with kOverflow for the grave number `value` of `label`, which is
@@ -246,7 +226,7 @@ std::optional<Text> map_line(TextView label, const Rectangle& rectangle,
   line += ',';
   append_coordinate(line, rectangle.bottom);
   line += "\" href=\"";
-  append_escaped_html(line, percent_encoded(link));
+  append_escaped_html(line, web::encoded_link(link));
   line += "\" alt=\"";
   // Numbered, the control bytes of a label can neither split the line nor
   // reach a terminal that shows the map.

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "common/diagnostic.h"
+#include "common/failure.h"
 #include "common/test_support.h"
 
 namespace tovriga {
@@ -165,18 +167,29 @@ TEST(FindGraveNumber, FirstNumberAboveZero) {
 }
 
 TEST(FindGraveNumber, FailuresAtAPositionReachedFirst) {
+  // What the diagnostic says of it; the 7 after 40000 is never reached.
   const struct {
     const char* label;
     Failure failure;
+    const char* doing;
   } kRows[] = {
-      {"100701",   Failure::kOverflow    },
-      {"ROAD %5",  Failure::kTypeMismatch},
-      {"A 40000B", Failure::kOverflow    },
+      {"100701",    Failure::kOverflow,
+       "the grave number 100701 of label \"100701\" is above 32767"    },
+      {"R 40000X7", Failure::kOverflow,
+       "the grave number 40000 of label \"R 40000X7\" is above 32767"  },
+      {"A-100701",  Failure::kOverflow,
+       "the grave number -100701 of label \"A-100701\" is below -32768"},
+ // A "%" where the search starts is a type mark without a number.
+      {"ROAD %5",   Failure::kTypeMismatch, ""                         },
   };
   for (const auto& r : kRows) {
-    EXPECT_EQ(r.failure,
-              common::failure_of([&] { (void)find_grave_number(r.label); }))
-        << r.label;
+    try {
+      (void)find_grave_number(r.label);
+      ADD_FAILURE() << r.label << " found a number";
+    } catch (const common::Stop& stop) {
+      EXPECT_EQ(r.failure, stop.kind) << r.label;
+      EXPECT_EQ(r.doing, common::described_doing(stop)) << r.label;
+    }
   }
 }
 
@@ -190,6 +203,15 @@ TEST(MapLine, IdentifierLinkAndAlt) {
   } kRows[] = {
       {"B12A",      3,  "href=\"b/bb012a.htm\" alt=\"BB012A\">"            },
       {"12",        3,  "href=\"b/b012.htm\" alt=\"B012\">"                },
+      {"12A",       3,  "href=\"b/b012a.htm\" alt=\"B012A\">"              },
+ // Blanks before a number belong to its position, not the prefix;
+  // blanks inside a number are ignored: 1 2 is 12.
+      {"B 12",      3,  "href=\"b/bb012.htm\" alt=\"BB012\">"              },
+      {"R 1 2",     3,  "href=\"b/br012.htm\" alt=\"BR012\">"              },
+ // "." then 50 is 0.5, which rounds to 0; 50 comes next.
+      {"P. 50",     3,  "href=\"b/bp.050.htm\" alt=\"BP.050\">"            },
+ // A "%" after the number is its type mark.
+      {"12%",       3,  "href=\"b/b012.htm\" alt=\"B012\">"                },
       {"A-3",       3,  "href=\"b/ba-003.htm\" alt=\"BA-003\">"            },
       {"12.7",      3,  "href=\"b/b013.htm\" alt=\"B013\">"                },
       {"B12 NORTH", 3,  "href=\"b/bb012h.htm\" alt=\"BB012H\">"            },
@@ -200,6 +222,12 @@ TEST(MapLine, IdentifierLinkAndAlt) {
       {"12_",       3,  "href=\"b/b012.htm\" alt=\"B012\">"                },
       {"A&B 3",     3,  "href=\"b/ba&amp;b003.htm\" alt=\"BA&amp;B003\">"  },
       {"\"#4",      3,  "href=\"b/b&quot;%23004.htm\" alt=\"B&quot;#004\">"},
+      {"<>12",      3,  "href=\"b/b&lt;&gt;012.htm\" alt=\"B&lt;&gt;012\">"},
+      {"R&D 12",    3,  "href=\"b/br&amp;d012.htm\" alt=\"BR&amp;D012\">"  },
+      {"A?12",      3,  "href=\"b/ba%3F012.htm\" alt=\"BA?012\">"          },
+      {"A\\12",     3,  "href=\"b/ba%5C012.htm\" alt=\"BA\\012\">"         },
+ // Bytes 128 to 255 stay as they are, case unchanged.
+      {"12\xc8",    3,  "href=\"b/b012\xc8.htm\" alt=\"B012\xc8\">"        },
  // Control bytes: encoded in the link, numbered in the alt text; a
   // NUL, which no line read gives, is the replacement character.
       {"A\0\tB 3"s, 3,
@@ -212,6 +240,9 @@ TEST(MapLine, IdentifierLinkAndAlt) {
       {"A\x1fX12",  3,  "href=\"b/ba%1Fx012.htm\" alt=\"BA&#31;X012\">"    },
       {"A\x7fX12",  3,  "href=\"b/ba%7Fx012.htm\" alt=\"BA&#127;X012\">"   },
       {"ROAD",      3,  std::nullopt                                       },
+      {"0",         3,  std::nullopt                                       },
+      {"A0",        3,  std::nullopt                                       },
+      {"A0B",       3,  std::nullopt                                       },
       {"",          3,  std::nullopt                                       },
   };
   for (const auto& r : kRows) {

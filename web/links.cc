@@ -2,30 +2,23 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
+#include <vector>
+
+#include "common/texts.h"
 
 namespace web {
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
+constexpr std::size_t kMaxName = 255;  // bytes of one name on Linux
 
-int hex_value(char byte) {
-  if (byte >= '0' && byte <= '9') return byte - '0';
-  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
-  if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
-  return -1;
+bool is_slash(char byte) {
+  return byte == '/' || byte == '\\';
 }
 
-bool needs_no_escape(char byte) {
-  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-         (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
-         byte == '_' || byte == '~';
-}
-
-}  // namespace
-
-bool is_site_link(std::string_view link) {
-  // A browser drops these before it reads a URL, so "java\tscript:" is a
-  // scheme to it and " /x" an absolute path.
+// `link` as a browser reads it before it resolves it: "java\tscript:" is
+// a scheme to it and " /x" an absolute path.
+std::string as_read(std::string_view link) {
   std::string read(link);
   std::erase_if(read, [](char byte) {
     return byte == '\t' || byte == '\n' || byte == '\r';
@@ -36,54 +29,100 @@ bool is_site_link(std::string_view link) {
   const auto first = std::find_if_not(read.begin(), read.end(), is_edge);
   const auto last =
       std::find_if_not(read.rbegin(), read.rend(), is_edge).base();
-  if (first >= last) return false;
-  std::string respelt;
-  const std::string_view path =
-      normal_link(std::string_view(first, last), respelt);
-  const auto is_slash = [](char byte) { return byte == '/' || byte == '\\'; };
-  const auto slash = std::find_if(path.begin(), path.end(), is_slash);
-  if (slash == path.begin() || std::find(path.begin(), slash, ':') != slash) {
-    return false;
+  return first < last ? std::string(first, last) : std::string();
+}
+
+// `part` with each %XX made its byte.
+std::string decoded(std::string_view part) {
+  std::string out;
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    const int high = part[i] == '%' && i + 2 < part.size()
+                         ? common::hex_value(part[i + 1])
+                         : -1;
+    const int low = high >= 0 ? common::hex_value(part[i + 2]) : -1;
+    if (low < 0) {
+      out += part[i];
+      continue;
+    }
+    out += static_cast<char>(high * 16 + low);
+    i += 2;
   }
-  for (auto part = path.begin();; ++part) {
-    const auto stop = std::find_if(part, path.end(), is_slash);
-    if (std::string_view(part, stop) == "..") return false;
-    if (stop == path.end()) return true;
-    part = stop;
+  return out;
+}
+
+bool is_own_file(std::string_view first) {
+  constexpr std::string_view kOwn[] = {"index.html", "search.html", "style.css",
+                                       "pictures",   "images",      kSiteMark};
+  if (std::ranges::find(kOwn, first) != std::end(kOwn)) return true;
+  return first.size() == 6 && first[0] >= 'a' && first[0] <= 'z' &&
+         first.substr(1) == ".html";
+}
+
+}  // namespace
+
+std::variant<LinkedPage, RefusedLink> page_of_link(std::string_view link) {
+  const std::string read = as_read(link);
+  const auto slash = std::find_if(read.begin(), read.end(), is_slash);
+  if (read.empty() || slash == read.begin() ||
+      std::find(read.begin(), slash, ':') != slash) {
+    return RefusedLink{"leads out of the site"};
   }
+  std::vector<std::string> parts;
+  for (std::size_t start = 0, i = 0; i <= read.size(); ++i) {
+    if (i < read.size() && !is_slash(read[i])) continue;
+    parts.push_back(decoded(std::string_view(read).substr(start, i - start)));
+    start = i + 1;
+  }
+  // Every ".." first: a browser resolves it whatever else the link holds.
+  if (std::ranges::find(parts, "..") != parts.end()) {
+    return RefusedLink{"leads out of the site"};
+  }
+  LinkedPage page;
+  for (const std::string& part : parts) {
+    if (part.empty() || part == ".") {
+      return RefusedLink{"is no plain path of a file"};
+    }
+    if (part.find('/') != std::string::npos ||
+        part.find('\0') != std::string::npos || part.size() > kMaxName) {
+      return RefusedLink{"names no file that can be made"};
+    }
+    if (!page.file.empty()) page.file += '/';
+    page.file += part;
+  }
+  if (is_own_file(parts.front())) {
+    return RefusedLink{"would replace the site's own " + parts.front()};
+  }
+  return page;
+}
+
+std::string encoded_link(std::string_view link) {
+  std::string out;
+  out.reserve(link.size());
+  for (const char c : link) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127 || byte == '#' || byte == '%' || byte == '?' ||
+        byte == '\\') {
+      out += {'%', common::hex_digit(byte >> 4u), common::hex_digit(byte)};
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 std::string link_of_path(std::string_view path) {
   std::string link;
-  for (const char byte : path) {
-    if (needs_no_escape(byte) || byte == '/') {
-      link += byte;
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+        (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' ||
+        c == '~' || c == '/') {
+      link += c;
     } else {
-      const auto high = static_cast<unsigned char>(byte) >> 4;
-      link += {'%', kHex[high], kHex[byte & 15]};
+      link += {'%', common::hex_digit(byte >> 4u), common::hex_digit(byte)};
     }
   }
   return link;
-}
-
-std::string_view normal_link(std::string_view link, std::string& respelt) {
-  std::size_t i = link.find('%');
-  if (i == std::string_view::npos) return link;
-  respelt.assign(link.substr(0, i));
-  for (; i < link.size(); ++i) {
-    const int high =
-        link[i] == '%' && i + 2 < link.size() ? hex_value(link[i + 1]) : -1;
-    const int low = high >= 0 ? hex_value(link[i + 2]) : -1;
-    if (low < 0) {
-      respelt += link[i];
-      continue;
-    }
-    const auto byte = static_cast<char>(high * 16 + low);
-    respelt += needs_no_escape(byte) ? std::string(1, byte)
-                                     : std::string{'%', kHex[high], kHex[low]};
-    i += 2;
-  }
-  return respelt;
 }
 
 }  // namespace web

@@ -21,18 +21,13 @@
 
 namespace web {
 
-// `size` bytes of a map's text from `at` on.
-struct TextSpan {
-  std::uint32_t at = 0;
-  std::uint32_t size = 0;
-};
-
 struct MapArea {
-  double left, top, right, bottom;
-  TextSpan line;       // as written, without its line end
-  TextSpan href;       // its references made bytes; %XX stays as written
-  TextSpan alt;        // its references made bytes
-  std::size_t number;  // of the line in the file, from 1
+  double left = 0, top = 0, right = 0, bottom = 0;
+  std::string line;        // as written, without its line end
+  std::string coords;      // as written: "10,268,32,280"
+  std::string href;        // its references made bytes; %XX stays as written
+  std::string alt;         // its references made bytes
+  std::size_t number = 0;  // of the line in the file, from 1
 };
 
 // Of the lines that are no area lines only the numbers of the first
@@ -41,30 +36,21 @@ constexpr std::size_t kListedOthers = 100;
 
 struct MapFile {
   std::vector<MapArea> areas;  // in the order of their lines
-  // The area lines one after another, each followed by those of its values
-  // that hold a reference, unescaped; a value without one is its place in
-  // the line.
-  std::string text;
   std::size_t line_count = 0;
   std::size_t other_count = 0;      // lines that are no area lines
   std::vector<std::size_t> others;  // the first of them, ascending
-
-  [[nodiscard]] std::string_view text_of(TextSpan span) const {
-    return std::string_view(text).substr(span.at, span.size);
-  }
 };
 
 // A map file larger than this is refused: it is no map.
 constexpr std::uint64_t kMaxMapBytes = std::uint64_t{1} << 30;
 
-// The map file whose bytes are `bytes`, at most kMaxMapBytes of them.
+// The map file whose bytes are `bytes`.
 [[nodiscard]] MapFile parse_map(std::string_view bytes);
 
-// The map file open as `fd`, read to its end in blocks. Nothing, with `why`
-// set to a reason for a person, when a read is refused (the system's
+// The map file open as `fd`, read whole (web/whole_file.h). Nothing, with
+// `why` set to a reason for a person, when a read is refused (the system's
 // reason), when more than `limit` bytes come (so a map that never ends, a
-// FIFO or /dev/zero, is refused too), or when memory runs out. A line of
-// more than a MiB is no area line, and is not kept while it is read.
+// FIFO or /dev/zero, is refused too), or when memory runs out.
 [[nodiscard]] std::optional<MapFile> read_map_file(
     int fd, std::string& why, std::uint64_t limit = kMaxMapBytes);
 

@@ -28,9 +28,7 @@ std::optional<Area> parse_area_line(const std::string& line) {
   const MapFile map = parse_map(line);
   if (map.areas.empty()) return std::nullopt;
   const MapArea& a = map.areas[0];
-  return Area{a, std::string(map.text_of(a.line)),
-              std::string(map.text_of(a.href)),
-              std::string(map.text_of(a.alt))};
+  return Area{a, a.line, a.href, a.alt};
 }
 
 TEST(ParseAreaLine, Coordinates) {
@@ -95,9 +93,9 @@ TEST(ParseMap, ValuesOfEachAreaInTheOneText) {
   };
   ASSERT_EQ(3u, map.areas.size());
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(kRows[i].line, map.text_of(map.areas[i].line));
-    EXPECT_EQ(kRows[i].href, map.text_of(map.areas[i].href));
-    EXPECT_EQ(kRows[i].alt, map.text_of(map.areas[i].alt));
+    EXPECT_EQ(kRows[i].line, map.areas[i].line);
+    EXPECT_EQ(kRows[i].href, map.areas[i].href);
+    EXPECT_EQ(kRows[i].alt, map.areas[i].alt);
   }
 }
 
@@ -154,8 +152,7 @@ std::string area_line(int n) {
 std::vector<std::string> areas_of(const MapFile& map) {
   std::vector<std::string> out;
   for (const MapArea& a : map.areas) {
-    out.push_back(std::to_string(a.number) + ":" +
-                  std::string(map.text_of(a.alt)));
+    out.push_back(std::to_string(a.number) + ":" + a.alt);
   }
   return out;
 }
@@ -187,7 +184,7 @@ TEST(ParseMap, LineEndsAndLineNumbers) {
     EXPECT_EQ(r.others.size(), map.other_count) << r.bytes;
   }
   const MapFile seven = parse_map(area_line(7) + "\r\n");
-  EXPECT_EQ(area_line(7), seven.text_of(seven.areas[0].line));
+  EXPECT_EQ(area_line(7), seven.areas[0].line);
 }
 
 TEST(ParseMap, ListsTheFirstOtherLinesAndCountsTheRest) {

@@ -162,16 +162,28 @@ class Page(unittest.TestCase):
         self.assertEqual([], _driver.execute_script(state))
 
     def test_example_rectangles_sit_on_their_labels(self):
+        # tovriga's rectangles as the browser lays them over the image it
+        # shows: each holds dark pixels of its label in a screenshot, and a
+        # pointer on the first of them is on that area.
         open_page("example")
-        with open(os.path.join(EXAMPLES, "b.png"), "rb") as f:
-            picture = browser.Png(f.read())
-        self.assertEqual((WIDTH, HEIGHT), (picture.width, picture.height))
-        for (left, top, right, bottom), _, alt in areas():
+        pointer(1, 1)  # off the image: nothing highlighted
+        shot = browser.Png(_driver.get_screenshot_as_png())
+        x0, y0 = (int(v) for v in image_origin())
+        self.assertEqual([WIDTH, HEIGHT], _driver.execute_script(
+            "const r = document.querySelector('.stage img')"
+            ".getBoundingClientRect(); return [r.width, r.height];"))
+        found = areas()
+        self.assertEqual(36, len(found))
+        for (left, top, right, bottom), _, alt in found:
             with self.subTest(alt):
-                dark = [(x, y) for x in range(left, right)
-                        for y in range(top, bottom)
-                        if max(picture.pixel(x, y)) < 80]
+                dark = [(x0 + x, y0 + y) for y in range(top, bottom)
+                        for x in range(left, right)
+                        if max(shot.pixel(x0 + x, y0 + y)) < 80]
                 self.assertGreaterEqual(len(dark), 4)
+                hit = _driver.execute_script(
+                    "const e = document.elementFromPoint(arguments[0], "
+                    "arguments[1]); return [e.tagName, e.alt];", *dark[0])
+                self.assertEqual(["AREA", alt], hit)
 
     def test_markup_in_labels_stays_text(self):
         open_page("odd")

@@ -14,15 +14,23 @@ CHROMIUM = "chromium"
 DRIVER = "chromedriver"
 
 
+# A developer's own run may leave the browser out with GG_SKIP_BROWSER=1;
+# the test command installs Chromium, so there a missing one is a failure.
+SKIP_VARIABLE = "GG_SKIP_BROWSER"
+
+
 def start(width=1400, height=1000):
-    """A new headless browser with a fresh profile, or SkipTest when
-    Chromium is not installed. Gives (driver, profile folder)."""
+    """A new headless browser with a fresh profile. Gives (driver, profile
+    folder). Raises SkipTest only when GG_SKIP_BROWSER=1 asks for it; a
+    Chromium that is not installed is a failure."""
+    if os.environ.get(SKIP_VARIABLE) == "1":
+        raise unittest.SkipTest(f"{SKIP_VARIABLE}=1: the browser is left out")
     browser = shutil.which(CHROMIUM)
     if browser is None:
-        raise unittest.SkipTest(
+        raise AssertionError(
             f"no {CHROMIUM} on PATH: install Debian's chromium and "
-            "chromium-driver (bash scripts/install-deps.sh)")
-    # Past this point a missing piece is a failure, not a skip.
+            "chromium-driver (bash scripts/install-deps.sh), or set "
+            f"{SKIP_VARIABLE}=1 to leave the browser tests out")
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
 
@@ -56,10 +64,10 @@ def stop(driver, profile):
 def start_for(folder, width=1400, height=1000):
     """start() for a test module whose pages stand in the scratch `folder`
     (a ggtest.Folder): without a browser the folder is removed before the
-    module is skipped, as tearDownModule then does not run."""
+    module fails or is skipped, as tearDownModule then does not run."""
     try:
         return start(width, height)
-    except unittest.SkipTest:
+    except (unittest.SkipTest, AssertionError):
         folder.__exit__(None, None, None)
         raise
 

@@ -1,7 +1,8 @@
 """Runs the built programs in a scratch folder and reports what they did.
 
-The programs' paths come from the environment (TALVEN, PELDRA2, TOVRIGA),
-which CTest sets. Every run gets a new folder holding only the given files.
+The programs' paths come from the environment (TALVEN, PELDRA2, TOVRIGA,
+MAPVIEW, MAKE_PICDATA, GRAVESITE), which CTest sets for the tests that run
+them. Every run gets a new folder holding only the given files.
 """
 
 import os

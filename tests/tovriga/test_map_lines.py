@@ -22,45 +22,16 @@ class Labels(Case):
             b'alt="BB012A">\r\n', done.files["mapb.txt"])
 
     def test_identifier_link_and_alt(self):
+        # The rules of one label are map_line's table test in
+        # tovriga/map_line_test.cc; these rows go through the whole run:
+        # the question of the digits, the escapes as a browser reads them.
         cases = [
             # label, digits, href, alt (None: the label gets no line)
-            (b"12", 3, b"b/b012.htm", b"B012"),
             (b"B12A", 3, b"b/bb012a.htm", b"BB012A"),
-            (b"12A", 3, b"b/b012a.htm", b"B012A"),
-            (b"ROAD", 3, None, None),
-            (b"0", 3, None, None),
-            (b"A0", 3, None, None),
-            (b"A0B", 3, None, None),
-            (b"", 3, None, None),
-            # -3 at position 2 is not above 0; 3 at position 3 is.
-            (b"A-3", 3, b"b/ba-003.htm", b"BA-003"),
-            # 12.7 rounds to 13; the last character 7 is no suffix.
-            (b"12.7", 3, b"b/b013.htm", b"B013"),
-            # The suffix is the last character, wherever the number ends.
-            (b"B12 NORTH", 3, b"b/bb012h.htm", b"BB012H"),
-            # Blanks before a number belong to its position, not the prefix.
-            (b"B 12", 3, b"b/bb012.htm", b"BB012"),
-            # Blanks inside a number are ignored: 1 2 is 12.
-            (b"R 1 2", 3, b"b/br012.htm", b"BR012"),
-            (b"1234", 3, b"b/b234.htm", b"B234"),
             (b"B12A", 0, b"b/bba.htm", b"BBA"),
-            (b"5", 12, b"b/b000000005.htm", b"B000000005"),
-            (b"12{", 3, b"b/b012{.htm", b"B012{"),
-            (b"12_", 3, b"b/b012.htm", b"B012"),
-            # "." then 50 is 0.5, which rounds to 0; 50 comes next.
-            (b"P. 50", 3, b"b/bp.050.htm", b"BP.050"),
-            # A "%" after the number is its type mark.
-            (b"12%", 3, b"b/b012.htm", b"B012"),
-            # Escaped in both attributes, and in the link only.
-            (b'A"12', 3, b"b/ba&quot;012.htm", b"BA&quot;012"),
-            (b"<>12", 3, b"b/b&lt;&gt;012.htm", b"B&lt;&gt;012"),
-            (b"R&D 12", 3, b"b/br&amp;d012.htm", b"BR&amp;D012"),
+            (b"ROAD", 3, None, None),
             (b"A#12", 3, b"b/ba%23012.htm", b"BA#012"),
-            (b"A?12", 3, b"b/ba%3F012.htm", b"BA?012"),
-            (b"A\\12", 3, b"b/ba%5C012.htm", b"BA\\012"),
             (b"A\tB12", 3, b"b/ba%09b012.htm", b"BA&#9;B012"),
-            (b"A\x7f12", 3, b"b/ba%7F012.htm", b"BA&#127;012"),
-            # Bytes 128 to 255 stay as they are, case unchanged.
             (b"12\xc8", 3, b"b/b012\xc8.htm", b"B012\xc8"),
         ]
         for label, digits, href, alt in cases:
@@ -105,11 +76,8 @@ class Labels(Case):
         # and, for a number beyond 16 bits, that number.
         cases = [
             # label, digits, failure, what the diagnostic says of it
-            # 40000 does not fit 16 bits; the 7 after it is never reached.
             (b"R 40000X7", 3, b"Overflow",
              b'the grave number 40000 of label "R 40000X7" is above 32767'),
-            (b"A-100701", 3, b"Overflow",
-             b'the grave number -100701 of label "A-100701" is below -32768'),
             # A "%" where the search starts is a type mark without a number.
             (b"ROAD %5", 3, b"Type mismatch",
              b'making the map line of label "ROAD %5"'),

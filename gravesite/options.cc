@@ -1,0 +1,97 @@
+#include "gravesite/options.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "web/links.h"
+
+namespace gravesite {
+namespace {
+
+constexpr common::Option kOptions[] = {
+    {"output", true, 'o'},
+    {"title",        true     },
+    {"templates",        true},
+    {"strict",        false        },
+};
+
+int usage_error(std::string_view message) {
+  return common::refuse_command_line(kUsage, message);
+}
+
+}  // namespace
+
+constexpr common::ProgramUsage kUsage = {
+    "gravesite", "[OPTION]... FOLDER",
+    "Make every page of a burial ground's web site from the data folder\n"
+    "FOLDER: the maps map<a>.txt, the area images <a>.png (.jpg, .jpeg,\n"
+    ".gif), the marked picture listing orientm.txt with its pictures, and\n"
+    "the register graves.csv; and check them.\n"
+    "\n"
+    "  -o, --output=DIR     write the site to DIR (default FOLDER/site)\n"
+    "      --title=TEXT     the site's title (default \"Graves\")\n"
+    "      --templates=DIR  take each page's Mustache template, and the\n"
+    "                       stylesheet style.css, from DIR where it holds\n"
+    "                       them\n"
+    "      --strict         exit with status 3 when a problem was found\n"
+    "      --help           show this help and exit\n"
+    "      --version        show the version and exit\n"
+    "\n"
+    "The site is built beside DIR and put in its place when complete; the\n"
+    "checks are summed up on standard output.\n"
+    "\n"
+    "Exit status: 0 when the site is written; 1 when a file cannot be read\n"
+    "or written (the old site is left as it was); 2 for a usage error; 3\n"
+    "with --strict when a problem was found (the site is written all the\n"
+    "same).\n"
+    "Manual: man gravesite\n",
+    kOptions, 1};
+
+std::variant<Options, int> options_of(const common::CommandLine& line) {
+  if (line.operands.empty()) return usage_error("missing FOLDER operand");
+  Options options;
+  options.folder = line.operands[0];
+  for (const std::string& value : line.values("output"))
+    options.output = value;
+  for (const std::string& value : line.values("title"))
+    options.title = value;
+  for (const std::string& value : line.values("templates")) {
+    options.templates = value;
+  }
+  options.strict = line.given("strict");
+  if (options.folder.empty() ||
+      (line.given("output") && options.output.empty()) ||
+      (options.templates && options.templates->empty())) {
+    return usage_error("a folder name is empty");
+  }
+  if (!line.given("output")) options.output = options.folder + "/site";
+  return options;
+}
+
+std::optional<int> check_site_place(const Options& options) {
+  namespace fs = std::filesystem;
+  std::error_code ignored;
+  const fs::path data = fs::weakly_canonical(options.folder, ignored);
+  const fs::path site = fs::weakly_canonical(options.output, ignored);
+  const auto [in_site, in_data] =
+      std::mismatch(site.begin(), site.end(), data.begin(), data.end());
+  if (in_site == site.end()) {
+    return usage_error("the site would replace the data folder '" +
+                       options.folder + "'; name another with -o");
+  }
+  struct stat info {};
+  if (::stat(options.output.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+      !fs::is_empty(options.output, ignored) &&
+      !fs::exists(site / web::kSiteMark, ignored)) {
+    return usage_error("'" + options.output +
+                       "' holds files that gravesite did not make; name "
+                       "another folder with -o, or remove it");
+  }
+  return std::nullopt;
+}
+
+}  // namespace gravesite

@@ -1,0 +1,64 @@
+// gravesite/site_run.h: what the steps of one run share: the options, the
+// data folder's files, the templates, the register and the picture
+// listing read, which of their rows and pictures were used, the pages made
+// so far, the problems found and the counts for the summary.
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "common/version.h"
+#include "gravesite/options.h"
+#include "gravesite/page_values.h"
+#include "gravesite/pictures.h"
+#include "gravesite/register.h"
+#include "gravesite/site_files.h"
+#include "gravesite/summary.h"
+#include "gravesite/templates.h"
+
+namespace gravesite {
+
+inline constexpr std::string_view kRegisterName = "graves.csv";
+inline constexpr std::string_view kListingName = "orientm.txt";
+
+// Where a page is linked from first: the summary names it for the others.
+struct PageOwner {
+  std::string map;  // "mapb.txt"
+  std::size_t line = 0;
+};
+
+struct Run {
+  Options options;
+  Site site;
+  FolderFiles files;
+  Templates templates;
+  Register graves;  // the register; empty when there is none
+  bool has_register = false;
+  PictureList listing;
+  std::vector<bool> row_used;                        // by register row
+  std::vector<bool> picture_used;                    // by listed picture
+  std::vector<std::optional<ShownPicture>> placed;   // by listed picture
+  std::unordered_map<std::string, PageOwner> pages;  // by file in the site
+  std::vector<Problem> problems;
+  RunCounts counts;
+  std::optional<SiteWriter> writer;
+
+  explicit Run(const Options& given)
+      : options(given),
+        site{given.title, std::string(kUsage.name) + " (" +
+                              common::kProjectName + ") " +
+                              common::kProjectVersion},
+        files(given.folder),
+        templates(given.templates) {}
+
+  void problem(ProblemKind kind, std::string file, std::size_t line,
+               std::string text) {
+    problems.push_back({kind, std::move(file), line, std::move(text)});
+  }
+};
+
+}  // namespace gravesite
