@@ -33,9 +33,8 @@ std::string huffman_counts_over_256() {
   for (int i = 0; i < 16 * 255; ++i)
     table += static_cast<char>(i);
   const std::size_t length = table.size() + 2;
-  std::string out = "\xff\xd8\xff\xc4"s + static_cast<char>(length >> 8) +
-                    static_cast<char>(length & 0xff) + table;
-  out.resize(4094, '\0');
+  const std::string out = "\xff\xd8\xff\xc4"s + static_cast<char>(length >> 8) +
+                          static_cast<char>(length & 0xff) + table;
   return out + "\xff\xd9";
 }
 

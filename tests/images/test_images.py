@@ -22,8 +22,7 @@ def huffman_counts_over_256():
     """A JPEG of 4 KB: a Huffman table before the frame header counting
     255 codes of each of the 16 lengths, where a table holds 256."""
     table = b"\x00" + b"\xff" * 16 + bytes(i & 0xFF for i in range(16 * 255))
-    out = b"\xff\xd8" + segment(0xC4, table)
-    return out + b"\0" * (4094 - len(out)) + b"\xff\xd9"
+    return b"\xff\xd8" + segment(0xC4, table) + b"\xff\xd9"
 
 
 def large_png(width=20000, height=20000):
