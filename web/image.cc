@@ -1,11 +1,13 @@
 #include "web/image.h"
 
+#include <dlfcn.h>
 #include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vips/vips.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -18,34 +20,104 @@ namespace {
 // message of theirs is dropped.
 void drop_message(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
-// Starts vips the first time a picture is read, so that a run that reads
-// none pays nothing for it. One worker thread: with more, a failure in a
-// worker was sometimes lost and a damaged PNG decoded as a picture. No
-// operation cache: every picture is read once, and a cached operation would
-// hold its file open.
-bool start_vips() {
-  static const bool started = [] {
-    g_log_set_default_handler(drop_message, nullptr);
+// The functions of libvips (and of the GLib it brings) that this unit
+// calls. The library is opened on the first picture read, not linked:
+// Debian's libvips needs some 100 shared libraries, which the dynamic
+// loader would map at every start of every program that links this unit,
+// whether it reads a picture or not.
+struct Vips {
+  decltype(&::g_log_set_default_handler) log_set_default_handler;
+  decltype(&::g_log_set_handler) log_set_handler;
+  decltype(&::g_object_unref) object_unref;
+  decltype(&::vips_version) version;
+  decltype(&::vips_init) init;
+  decltype(&::vips_concurrency_set) concurrency_set;
+  decltype(&::vips_cache_set_max) cache_set_max;
+  decltype(&::vips_cache_set_max_mem) cache_set_max_mem;
+  decltype(&::vips_cache_set_max_files) cache_set_max_files;
+  decltype(&::vips_error_clear) error_clear;
+  decltype(&::vips_source_new_from_memory) source_new_from_memory;
+  decltype(&::vips_source_new_from_descriptor) source_new_from_descriptor;
+  decltype(&::vips_pngload_source) pngload_source;
+  decltype(&::vips_jpegload_source) jpegload_source;
+  decltype(&::vips_gifload_source) gifload_source;
+  decltype(&::vips_colourspace) colourspace;
+  decltype(&::vips_image_get_format) image_get_format;
+  decltype(&::vips_image_get_bands) image_get_bands;
+  decltype(&::vips_cast_uchar) cast_uchar;
+  decltype(&::vips_bandjoin_const1) bandjoin_const1;
+  decltype(&::vips_image_write_to_memory) image_write_to_memory;
+};
+
+template <typename Function>
+bool find(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(::dlsym(library, name));
+  return function != nullptr;
+}
+
+// libvips, opened and started the first time a picture is read; nothing
+// when it cannot be. Started once, as VIPS_INIT does, after checking that
+// the library is of the interface this unit was built for. One worker
+// thread: with more, a failure in a worker was sometimes lost and a
+// damaged PNG decoded as a picture. No operation cache: every picture is
+// read once, and a cached operation would hold its file open.
+const Vips* vips() {
+  static const std::optional<Vips> started = []() -> std::optional<Vips> {
+    void* library = ::dlopen("libvips.so.42", RTLD_NOW | RTLD_LOCAL);
+    Vips v;
+    if (library == nullptr ||
+        !(find(library, "g_log_set_default_handler",
+               v.log_set_default_handler) &&
+          find(library, "g_log_set_handler", v.log_set_handler) &&
+          find(library, "g_object_unref", v.object_unref) &&
+          find(library, "vips_version", v.version) &&
+          find(library, "vips_init", v.init) &&
+          find(library, "vips_concurrency_set", v.concurrency_set) &&
+          find(library, "vips_cache_set_max", v.cache_set_max) &&
+          find(library, "vips_cache_set_max_mem", v.cache_set_max_mem) &&
+          find(library, "vips_cache_set_max_files", v.cache_set_max_files) &&
+          find(library, "vips_error_clear", v.error_clear) &&
+          find(library, "vips_source_new_from_memory",
+               v.source_new_from_memory) &&
+          find(library, "vips_source_new_from_descriptor",
+               v.source_new_from_descriptor) &&
+          find(library, "vips_pngload_source", v.pngload_source) &&
+          find(library, "vips_jpegload_source", v.jpegload_source) &&
+          find(library, "vips_gifload_source", v.gifload_source) &&
+          find(library, "vips_colourspace", v.colourspace) &&
+          find(library, "vips_image_get_format", v.image_get_format) &&
+          find(library, "vips_image_get_bands", v.image_get_bands) &&
+          find(library, "vips_cast_uchar", v.cast_uchar) &&
+          find(library, "vips_bandjoin_const1", v.bandjoin_const1) &&
+          find(library, "vips_image_write_to_memory",
+               v.image_write_to_memory))) {
+      return std::nullopt;
+    }
+    v.log_set_default_handler(drop_message, nullptr);
     constexpr auto kAll = static_cast<GLogLevelFlags>(
         G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
     for (const char* domain : {"VIPS", "GLib", "GLib-GObject", "GModule"}) {
-      g_log_set_handler(domain, kAll, drop_message, nullptr);
+      v.log_set_handler(domain, kAll, drop_message, nullptr);
     }
-    if (VIPS_INIT("graveground") != 0) return false;
-    vips_concurrency_set(1);
-    vips_cache_set_max(0);
-    vips_cache_set_max_mem(0);
-    vips_cache_set_max_files(0);
-    return true;
+    if (v.version(3) - v.version(5) !=
+            VIPS_LIBRARY_CURRENT - VIPS_LIBRARY_AGE ||
+        v.init("graveground") != 0) {
+      return std::nullopt;
+    }
+    v.concurrency_set(1);
+    v.cache_set_max(0);
+    v.cache_set_max_mem(0);
+    v.cache_set_max_files(0);
+    return v;
   }();
-  return started;
+  return started ? &*started : nullptr;
 }
 
 // A reference of vips, given up at the end of its scope.
 template <typename Object>
 struct Unref {
   void operator()(Object* object) const {
-    g_object_unref(object);
+    vips()->object_unref(object);
   }
 };
 template <typename Object>
@@ -86,20 +158,20 @@ VipsImage* load(ImageType type, VipsSource* source) {
   int status = -1;
   switch (type) {
     case ImageType::kPng:
-      status = vips_pngload_source(source, &image, "access", access, "fail_on",
-                                   fail_on, nullptr);
+      status = vips()->pngload_source(source, &image, "access", access,
+                                      "fail_on", fail_on, nullptr);
       break;
     case ImageType::kJpeg:
-      status = vips_jpegload_source(source, &image, "access", access, "fail_on",
-                                    fail_on, nullptr);
+      status = vips()->jpegload_source(source, &image, "access", access,
+                                       "fail_on", fail_on, nullptr);
       break;
     case ImageType::kGif:
-      status = vips_gifload_source(source, &image, "access", access, "fail_on",
-                                   fail_on, nullptr);
+      status = vips()->gifload_source(source, &image, "access", access,
+                                      "fail_on", fail_on, nullptr);
       break;
   }
   if (status != 0) {
-    if (image != nullptr) g_object_unref(image);
+    if (image != nullptr) vips()->object_unref(image);
     return nullptr;
   }
   return image;
@@ -112,11 +184,11 @@ template <typename Tail>
 Held<VipsImage> open_image(ImageType type, VipsSource* source, const Tail& tail,
                            ImageError& error) {
   if (source == nullptr) {
-    error = {ImageFault::kOutOfMemory};  // vips did not start
+    error = {ImageFault::kNoDecoder};
     return nullptr;
   }
   Held<VipsImage> image(load(type, source));
-  vips_error_clear();
+  vips()->error_clear();
   if (!image || image->Xsize <= 0 || image->Ysize <= 0) {
     const std::optional<std::string> last = tail();
     error = {last && !ends_whole(type, *last) ? ImageFault::kTruncated
@@ -142,8 +214,8 @@ Held<VipsImage> open_bytes(std::string_view bytes, ImageType& type,
   }
   type = *found;
   const Held<VipsSource> source(
-      start_vips() ? vips_source_new_from_memory(bytes.data(), bytes.size())
-                   : nullptr);
+      vips() ? vips()->source_new_from_memory(bytes.data(), bytes.size())
+             : nullptr);
   return open_image(
       type, source.get(),
       [bytes] { return std::optional<std::string>(last_bytes(bytes)); }, error);
@@ -181,6 +253,7 @@ std::string describe(const ImageError& error) {
       "damaged: its bytes make no picture",
       "too large for a picture of the web",
       "too large for the memory there is",
+      "cannot be read here: libvips.so.42 cannot be loaded or started",
   };
   std::string text(kTexts[static_cast<int>(error.fault)]);
   if (error.fault == ImageFault::kUnreadable)
@@ -207,8 +280,8 @@ std::optional<ImageInfo> read_image_info(int fd, ImageError& error) {
     return std::nullopt;
   }
   // vips reads through a copy of the descriptor, which shares its offset.
-  const Held<VipsSource> source(
-      start_vips() ? vips_source_new_from_descriptor(fd) : nullptr);
+  const Held<VipsSource> source(vips() ? vips()->source_new_from_descriptor(fd)
+                                       : nullptr);
   const Held<VipsImage> image = open_image(
       *type_of(first), source.get(), [fd] { return tail_of(fd); }, error);
   if (!image) return std::nullopt;
@@ -248,7 +321,7 @@ std::optional<ImageInfo> read_image_file(int fd, std::string& bytes,
 }
 
 void Pixels::Free::operator()(unsigned char* pixels) const {
-  g_free(pixels);  // g_malloc is malloc since GLib 2.46
+  std::free(pixels);  // vips gives g_malloc's memory, malloc's since GLib 2.46
 }
 
 std::optional<Pixels> decode_image(std::string_view bytes,
@@ -265,27 +338,27 @@ std::optional<Pixels> decode_image(std::string_view bytes,
   // (255 where the picture has none); then the pixels are made.
   VipsImage* step = nullptr;
   Held<VipsImage> rgb, rgba;
-  if (vips_colourspace(image.get(), &step, VIPS_INTERPRETATION_sRGB, nullptr) ==
-      0) {
+  if (vips()->colourspace(image.get(), &step, VIPS_INTERPRETATION_sRGB,
+                          nullptr) == 0) {
     rgb.reset(step);
-    if (vips_image_get_format(rgb.get()) != VIPS_FORMAT_UCHAR &&
-        vips_cast_uchar(rgb.get(), &step, nullptr) == 0) {
+    if (vips()->image_get_format(rgb.get()) != VIPS_FORMAT_UCHAR &&
+        vips()->cast_uchar(rgb.get(), &step, nullptr) == 0) {
       rgb.reset(step);
     }
-    if (vips_image_get_bands(rgb.get()) == 4) {
+    if (vips()->image_get_bands(rgb.get()) == 4) {
       rgba = std::move(rgb);
-    } else if (vips_image_get_bands(rgb.get()) == 3 &&
-               vips_bandjoin_const1(rgb.get(), &step, 255.0, nullptr) == 0) {
+    } else if (vips()->image_get_bands(rgb.get()) == 3 &&
+               vips()->bandjoin_const1(rgb.get(), &step, 255.0, nullptr) == 0) {
       rgba.reset(step);
     }
   }
   Pixels pixels;
   std::size_t size = 0;
-  if (rgba && vips_image_get_format(rgba.get()) == VIPS_FORMAT_UCHAR) {
+  if (rgba && vips()->image_get_format(rgba.get()) == VIPS_FORMAT_UCHAR) {
     pixels.rgba.reset(static_cast<unsigned char*>(
-        vips_image_write_to_memory(rgba.get(), &size)));
+        vips()->image_write_to_memory(rgba.get(), &size)));
   }
-  vips_error_clear();
+  vips()->error_clear();
   if (!pixels.rgba || size != std::size_t{4} * static_cast<std::size_t>(width) *
                                   static_cast<std::size_t>(height)) {
     error = {ends_whole(type, last_bytes(bytes)) ? ImageFault::kDamaged

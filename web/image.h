@@ -3,7 +3,8 @@
 //
 // The type comes from the first bytes of the file, so that no other format
 // passes for a picture of the web; the size and the pixels come from
-// libvips, through its loader of that one format. Every failure is an
+// libvips (loaded on the first picture read), through its loader of that
+// one format. Every failure is an
 // ImageError that tells a person why. A failure of a picture whose bytes do
 // not end as its format ends (PNG: the IEND chunk, JPEG: FF D9, GIF: byte
 // 59) is kTruncated, any other kDamaged.
@@ -31,6 +32,7 @@ enum class ImageFault {
   kDamaged,      // the bytes are there but make no picture
   kTooLarge,     // more pixels than the caller allows, or bytes
   kOutOfMemory,
+  kNoDecoder,  // libvips cannot be loaded or started
 };
 
 struct ImageError {
