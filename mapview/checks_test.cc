@@ -245,7 +245,7 @@ web::Pixels picture(int width, int height, std::uint32_t colour, int x, int y,
   web::Pixels pixels;
   pixels.width = width;
   pixels.height = height;
-  // stb_image frees what it gives with free().
+  // The image unit frees pixels with free().
   const auto count = static_cast<std::size_t>(width * height);
   pixels.rgba.reset(static_cast<unsigned char*>(std::malloc(4 * count)));
   for (std::size_t i = 0; i < count; ++i) {

@@ -167,6 +167,14 @@ std::optional<Picture> read_picture(const std::string& name) {
   web::ImageError error;
   picture.info = web::read_image_file(fd, picture.bytes, error);
   if (fd != 0) ::close(fd);
+  if (picture.info &&
+      std::int64_t{picture.info->width} * picture.info->height > kMaxPixels) {
+    fail("", name,
+         "too large to draw: " + std::to_string(picture.info->width) + " x " +
+             std::to_string(picture.info->height) + " pixels, the limit is " +
+             std::to_string(kMaxPixels) + " pixels");
+    return std::nullopt;
+  }
   if (picture.info) {
     picture.pixels = web::decode_image(picture.bytes, kMaxPixels, error);
   }

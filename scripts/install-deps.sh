@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   python3 tmux valgrind util-linux time
   mandoc man-db dpkg-dev file lintian imagemagick
-  libstb-dev libexif-dev pkgconf libcsv-dev libkainjow-mustache-dev libabsl-dev
+  libvips-dev libexif-dev pkgconf libcsv-dev libkainjow-mustache-dev libabsl-dev
   python3-html5lib
   chromium chromium-driver python3-selenium
   python3-ezdxf python3-matplotlib

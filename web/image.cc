@@ -1,106 +1,246 @@
 #include "web/image.h"
 
+#include <dlfcn.h>
 #include <errno.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vips/vips.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
-
-#define STBI_NO_STDIO  // as web/stb_image.cc compiles it
-#include "stb_image.h"
 
 namespace web {
 namespace {
 
-// What stb_image reads through its callbacks: a file, or bytes in memory.
-// Through the callbacks a picture that ends early is told apart from one
-// that is damaged, and a refused read from both.
-struct Source {
-  int fd = -1;             // read from this file unless it is -1
-  std::string_view bytes;  // else from these
-  std::size_t at = 0;
-  bool past_end = false;  // bytes were asked for after the last
-  int error = 0;          // the errno value of a refused read
+// vips and GLib report through g_log, which writes to standard error by
+// itself; the programs say what went wrong in their own words, so every
+// message of theirs is dropped.
+void drop_message(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+// The functions of libvips (and of the GLib it brings) that this unit
+// calls. The library is opened on the first picture read, not linked:
+// Debian's libvips needs some 100 shared libraries, which the dynamic
+// loader would map at every start of every program that links this unit,
+// whether it reads a picture or not.
+struct Vips {
+  decltype(&::g_log_set_default_handler) log_set_default_handler;
+  decltype(&::g_log_set_handler) log_set_handler;
+  decltype(&::g_object_unref) object_unref;
+  decltype(&::vips_version) version;
+  decltype(&::vips_init) init;
+  decltype(&::vips_concurrency_set) concurrency_set;
+  decltype(&::vips_cache_set_max) cache_set_max;
+  decltype(&::vips_cache_set_max_mem) cache_set_max_mem;
+  decltype(&::vips_cache_set_max_files) cache_set_max_files;
+  decltype(&::vips_error_clear) error_clear;
+  decltype(&::vips_source_new_from_memory) source_new_from_memory;
+  decltype(&::vips_source_new_from_descriptor) source_new_from_descriptor;
+  decltype(&::vips_pngload_source) pngload_source;
+  decltype(&::vips_jpegload_source) jpegload_source;
+  decltype(&::vips_gifload_source) gifload_source;
+  decltype(&::vips_colourspace) colourspace;
+  decltype(&::vips_image_get_format) image_get_format;
+  decltype(&::vips_image_get_bands) image_get_bands;
+  decltype(&::vips_cast_uchar) cast_uchar;
+  decltype(&::vips_bandjoin_const1) bandjoin_const1;
+  decltype(&::vips_image_write_to_memory) image_write_to_memory;
 };
 
-int read_bytes(void* user, char* data, int size) {
-  auto& source = *static_cast<Source*>(user);
-  const auto wanted = static_cast<std::size_t>(size);
-  std::size_t got = 0;
-  if (source.fd < 0) {
-    got = std::min(wanted, source.bytes.size() - source.at);
-    std::memcpy(data, source.bytes.data() + source.at, got);
-    source.at += got;
-  } else {
-    ssize_t n = -1;
-    do {
-      n = ::read(source.fd, data, wanted);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) source.error = errno;
-    got = n < 0 ? 0 : static_cast<std::size_t>(n);
+template <typename Function>
+bool find(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(::dlsym(library, name));
+  return function != nullptr;
+}
+
+// libvips, opened and started the first time a picture is read; nothing
+// when it cannot be. Started once, as VIPS_INIT does, after checking that
+// the library is of the interface this unit was built for. One worker
+// thread: with more, a failure in a worker was sometimes lost and a
+// damaged PNG decoded as a picture. No operation cache: every picture is
+// read once, and a cached operation would hold its file open.
+const Vips* vips() {
+  static const std::optional<Vips> started = []() -> std::optional<Vips> {
+    void* library = ::dlopen("libvips.so.42", RTLD_NOW | RTLD_LOCAL);
+    Vips v;
+    if (library == nullptr ||
+        !(find(library, "g_log_set_default_handler",
+               v.log_set_default_handler) &&
+          find(library, "g_log_set_handler", v.log_set_handler) &&
+          find(library, "g_object_unref", v.object_unref) &&
+          find(library, "vips_version", v.version) &&
+          find(library, "vips_init", v.init) &&
+          find(library, "vips_concurrency_set", v.concurrency_set) &&
+          find(library, "vips_cache_set_max", v.cache_set_max) &&
+          find(library, "vips_cache_set_max_mem", v.cache_set_max_mem) &&
+          find(library, "vips_cache_set_max_files", v.cache_set_max_files) &&
+          find(library, "vips_error_clear", v.error_clear) &&
+          find(library, "vips_source_new_from_memory",
+               v.source_new_from_memory) &&
+          find(library, "vips_source_new_from_descriptor",
+               v.source_new_from_descriptor) &&
+          find(library, "vips_pngload_source", v.pngload_source) &&
+          find(library, "vips_jpegload_source", v.jpegload_source) &&
+          find(library, "vips_gifload_source", v.gifload_source) &&
+          find(library, "vips_colourspace", v.colourspace) &&
+          find(library, "vips_image_get_format", v.image_get_format) &&
+          find(library, "vips_image_get_bands", v.image_get_bands) &&
+          find(library, "vips_cast_uchar", v.cast_uchar) &&
+          find(library, "vips_bandjoin_const1", v.bandjoin_const1) &&
+          find(library, "vips_image_write_to_memory",
+               v.image_write_to_memory))) {
+      return std::nullopt;
+    }
+    v.log_set_default_handler(drop_message, nullptr);
+    constexpr auto kAll = static_cast<GLogLevelFlags>(
+        G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
+    for (const char* domain : {"VIPS", "GLib", "GLib-GObject", "GModule"}) {
+      v.log_set_handler(domain, kAll, drop_message, nullptr);
+    }
+    if (v.version(3) - v.version(5) !=
+            VIPS_LIBRARY_CURRENT - VIPS_LIBRARY_AGE ||
+        v.init("graveground") != 0) {
+      return std::nullopt;
+    }
+    v.concurrency_set(1);
+    v.cache_set_max(0);
+    v.cache_set_max_mem(0);
+    v.cache_set_max_files(0);
+    return v;
+  }();
+  return started ? &*started : nullptr;
+}
+
+// A reference of vips, given up at the end of its scope.
+template <typename Object>
+struct Unref {
+  void operator()(Object* object) const {
+    vips()->object_unref(object);
   }
-  if (got == 0 && wanted > 0) source.past_end = true;
-  return static_cast<int>(got);
-}
+};
+template <typename Object>
+using Held = std::unique_ptr<Object, Unref<Object>>;
 
-void skip_bytes(void* user, int count) {
-  auto& source = *static_cast<Source*>(user);
-  if (source.fd >= 0) {
-    if (::lseek(source.fd, count, SEEK_CUR) < 0) source.error = errno;
-    return;
+std::optional<ImageType> type_of(std::string_view head) {
+  if (head.starts_with("\x89PNG\r\n\x1a\n")) return ImageType::kPng;
+  if (head.starts_with("\xff\xd8\xff")) return ImageType::kJpeg;
+  if (head.starts_with("GIF87a") || head.starts_with("GIF89a")) {
+    return ImageType::kGif;
   }
-  const std::size_t left = source.bytes.size() - source.at;
-  if (static_cast<std::size_t>(count) > left) source.past_end = true;
-  source.at += std::min(static_cast<std::size_t>(count), left);
+  return std::nullopt;
 }
 
-int at_end(void* user) {
-  const auto& source = *static_cast<Source*>(user);
-  return source.fd < 0 ? source.at == source.bytes.size() : source.past_end;
+// Whether `tail`, the last bytes of a picture of `type`, are those its
+// format ends with.
+bool ends_whole(ImageType type, std::string_view tail) {
+  switch (type) {
+    case ImageType::kPng:
+      return tail.ends_with("IEND\xae\x42\x60\x82");
+    case ImageType::kJpeg:
+      return tail.ends_with("\xff\xd9");
+    case ImageType::kGif:
+      return tail.ends_with(";");
+  }
+  return false;
 }
 
-constexpr stbi_io_callbacks kCallbacks{read_bytes, skip_bytes, at_end};
-
-// Why stb_image failed on `source`. A PNG whose data ends early fails as
-// "outofdata" after a short read, which is no read past the end.
-ImageError failure_of(const Source& source) {
-  if (source.error != 0) return {ImageFault::kUnreadable, source.error};
-  const std::string_view reason =
-      stbi_failure_reason() != nullptr ? stbi_failure_reason() : "";
-  if (reason == "outofmem") return {ImageFault::kOutOfMemory};
-  if (source.past_end || reason == "outofdata") return {ImageFault::kTruncated};
-  return {ImageFault::kDamaged};
+// The picture of `type` from `source`, its header read and nothing
+// decoded: vips loads lazily, and its pixels are made, top to bottom, only
+// when they are asked for. The loader of `type` alone reads it, so that no
+// other decoder of vips is reachable from a file. A damaged or cut picture
+// fails when its pixels are made, not silently as a partial picture.
+VipsImage* load(ImageType type, VipsSource* source) {
+  VipsImage* image = nullptr;
+  const auto access = VIPS_ACCESS_SEQUENTIAL;
+  const auto fail_on = VIPS_FAIL_ON_ERROR;
+  int status = -1;
+  switch (type) {
+    case ImageType::kPng:
+      status = vips()->pngload_source(source, &image, "access", access,
+                                      "fail_on", fail_on, nullptr);
+      break;
+    case ImageType::kJpeg:
+      status = vips()->jpegload_source(source, &image, "access", access,
+                                       "fail_on", fail_on, nullptr);
+      break;
+    case ImageType::kGif:
+      status = vips()->gifload_source(source, &image, "access", access,
+                                      "fail_on", fail_on, nullptr);
+      break;
+  }
+  if (status != 0) {
+    if (image != nullptr) vips()->object_unref(image);
+    return nullptr;
+  }
+  return image;
 }
 
-// The type by the first bytes of the file, `head`, then the size from the
-// header read from `source`.
-std::optional<ImageInfo> info_from(Source& source, std::string_view head,
-                                   ImageError& error) {
-  ImageType type;
-  if (head.starts_with("\x89PNG\r\n\x1a\n")) {
-    type = ImageType::kPng;
-  } else if (head.starts_with("\xff\xd8\xff")) {
-    type = ImageType::kJpeg;
-  } else if (head.starts_with("GIF87a") || head.starts_with("GIF89a")) {
-    type = ImageType::kGif;
-  } else {
+// The picture of `type` in `source`, its header read (see load), or
+// nothing, with `error` set. `tail` gives the last bytes of the file after
+// a failure, or nothing when they cannot be known.
+template <typename Tail>
+Held<VipsImage> open_image(ImageType type, VipsSource* source, const Tail& tail,
+                           ImageError& error) {
+  if (source == nullptr) {
+    error = {ImageFault::kNoDecoder};
+    return nullptr;
+  }
+  Held<VipsImage> image(load(type, source));
+  vips()->error_clear();
+  if (!image || image->Xsize <= 0 || image->Ysize <= 0) {
+    const std::optional<std::string> last = tail();
+    error = {last && !ends_whole(type, *last) ? ImageFault::kTruncated
+                                              : ImageFault::kDamaged};
+    return nullptr;
+  }
+  return image;
+}
+
+// The last bytes of `bytes`, as many as ends_whole looks at.
+std::string_view last_bytes(std::string_view bytes) {
+  return bytes.substr(bytes.size() - std::min<std::size_t>(bytes.size(), 8));
+}
+
+// The picture whose bytes are `bytes`, its type, and its header read, or
+// nothing, with `error` set.
+Held<VipsImage> open_bytes(std::string_view bytes, ImageType& type,
+                           ImageError& error) {
+  const std::optional<ImageType> found = type_of(bytes.substr(0, 8));
+  if (!found) {
     error = {ImageFault::kNotAPicture};
-    return std::nullopt;
+    return nullptr;
   }
-  int width = 0, height = 0, components = 0;
-  if (stbi_info_from_callbacks(&kCallbacks, &source, &width, &height,
-                               &components) == 0 ||
-      width <= 0 || height <= 0) {
-    error = failure_of(source);
-    return std::nullopt;
-  }
-  return ImageInfo{type, width, height};
+  type = *found;
+  const Held<VipsSource> source(
+      vips() ? vips()->source_new_from_memory(bytes.data(), bytes.size())
+             : nullptr);
+  return open_image(
+      type, source.get(),
+      [bytes] { return std::optional<std::string>(last_bytes(bytes)); }, error);
 }
 
-std::optional<ImageInfo> image_info(std::string_view bytes, ImageError& error) {
-  Source source{-1, bytes};
-  return info_from(source, bytes.substr(0, 8), error);
+// Reads up to `size` bytes at `offset` of `fd`, or fewer at its end.
+ssize_t read_at(int fd, char* data, std::size_t size, off_t offset) {
+  ssize_t got = -1;
+  do {
+    got = ::pread(fd, data, size, offset);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+// The last bytes of the regular file open as `fd`, or nothing.
+std::optional<std::string> tail_of(int fd) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    return std::nullopt;
+  }
+  char last[8];
+  const off_t from = status.st_size > 8 ? status.st_size - 8 : 0;
+  const ssize_t got = read_at(fd, last, sizeof last, from);
+  if (got < 0) return std::nullopt;
+  return std::string(last, static_cast<std::size_t>(got));
 }
 
 }  // namespace
@@ -113,6 +253,7 @@ std::string describe(const ImageError& error) {
       "damaged: its bytes make no picture",
       "too large for a picture of the web",
       "too large for the memory there is",
+      "cannot be read here: libvips.so.42 cannot be loaded or started",
   };
   std::string text(kTexts[static_cast<int>(error.fault)]);
   if (error.fault == ImageFault::kUnreadable)
@@ -128,67 +269,104 @@ std::string_view media_type(ImageType type) {
 
 std::optional<ImageInfo> read_image_info(int fd, ImageError& error) {
   char head[8];
-  ssize_t got = -1;
-  do {
-    got = ::pread(fd, head, sizeof head, 0);
-  } while (got < 0 && errno == EINTR);
+  const ssize_t got = read_at(fd, head, sizeof head, 0);
   if (got < 0 || ::lseek(fd, 0, SEEK_SET) < 0) {
     error = {ImageFault::kUnreadable, errno};
     return std::nullopt;
   }
-  Source source{fd, {}};
-  return info_from(
-      source, std::string_view(head, static_cast<std::size_t>(got)), error);
+  const std::string_view first(head, static_cast<std::size_t>(got));
+  if (!type_of(first)) {
+    error = {ImageFault::kNotAPicture};
+    return std::nullopt;
+  }
+  // vips reads through a copy of the descriptor, which shares its offset.
+  const Held<VipsSource> source(vips() ? vips()->source_new_from_descriptor(fd)
+                                       : nullptr);
+  const Held<VipsImage> image = open_image(
+      *type_of(first), source.get(), [fd] { return tail_of(fd); }, error);
+  if (!image) return std::nullopt;
+  return ImageInfo{*type_of(first), image->Xsize, image->Ysize};
 }
 
 std::optional<ImageInfo> read_image_file(int fd, std::string& bytes,
                                          ImageError& error) {
-  constexpr int kBlockBytes = 1 << 20;
+  constexpr std::size_t kBlockBytes = 1 << 20;
   try {
-    Source source{fd, {}};
     bytes.clear();
-    for (int got = 1; got != 0;) {
+    for (ssize_t got = 1; got != 0;) {
       const std::size_t old = bytes.size();
       bytes.resize(old + kBlockBytes);
-      got = read_bytes(&source, bytes.data() + old, kBlockBytes);
-      bytes.resize(old + static_cast<std::size_t>(got));
-      if (source.error != 0) {
-        error = {ImageFault::kUnreadable, source.error};
+      do {
+        got = ::read(fd, bytes.data() + old, kBlockBytes);
+      } while (got < 0 && errno == EINTR);
+      if (got < 0) {
+        error = {ImageFault::kUnreadable, errno};
+        bytes.resize(old);
         return std::nullopt;
       }
+      bytes.resize(old + static_cast<std::size_t>(got));
       if (bytes.size() > static_cast<std::size_t>(kMaxImageBytes)) {
         error = {ImageFault::kTooLarge};
         return std::nullopt;
       }
     }
-    return image_info(bytes, error);
   } catch (const std::bad_alloc&) {
     error = {ImageFault::kOutOfMemory};
     return std::nullopt;
   }
+  ImageType type;
+  const Held<VipsImage> image = open_bytes(bytes, type, error);
+  if (!image) return std::nullopt;
+  return ImageInfo{type, image->Xsize, image->Ysize};
 }
 
 void Pixels::Free::operator()(unsigned char* pixels) const {
-  stbi_image_free(pixels);
+  std::free(pixels);  // vips gives g_malloc's memory, malloc's since GLib 2.46
 }
 
 std::optional<Pixels> decode_image(std::string_view bytes,
                                    std::int64_t max_pixels, ImageError& error) {
-  const std::optional<ImageInfo> info = image_info(bytes, error);
-  if (!info) return std::nullopt;
-  if (std::int64_t{info->width} * info->height > max_pixels) {
+  ImageType type;
+  const Held<VipsImage> image = open_bytes(bytes, type, error);
+  if (!image) return std::nullopt;
+  const int width = image->Xsize, height = image->Ysize;
+  if (std::int64_t{width} * height > max_pixels) {
     error = {ImageFault::kTooLarge};
     return std::nullopt;
   }
-  Source source{-1, bytes};
+  // sRGB (grey, CMYK and 16-bit pictures converted), 8 bits, with alpha
+  // (255 where the picture has none); then the pixels are made.
+  VipsImage* step = nullptr;
+  Held<VipsImage> rgb, rgba;
+  if (vips()->colourspace(image.get(), &step, VIPS_INTERPRETATION_sRGB,
+                          nullptr) == 0) {
+    rgb.reset(step);
+    if (vips()->image_get_format(rgb.get()) != VIPS_FORMAT_UCHAR &&
+        vips()->cast_uchar(rgb.get(), &step, nullptr) == 0) {
+      rgb.reset(step);
+    }
+    if (vips()->image_get_bands(rgb.get()) == 4) {
+      rgba = std::move(rgb);
+    } else if (vips()->image_get_bands(rgb.get()) == 3 &&
+               vips()->bandjoin_const1(rgb.get(), &step, 255.0, nullptr) == 0) {
+      rgba.reset(step);
+    }
+  }
   Pixels pixels;
-  int components = 0;
-  pixels.rgba.reset(stbi_load_from_callbacks(
-      &kCallbacks, &source, &pixels.width, &pixels.height, &components, 4));
-  if (!pixels.rgba) {
-    error = failure_of(source);
+  std::size_t size = 0;
+  if (rgba && vips()->image_get_format(rgba.get()) == VIPS_FORMAT_UCHAR) {
+    pixels.rgba.reset(static_cast<unsigned char*>(
+        vips()->image_write_to_memory(rgba.get(), &size)));
+  }
+  vips()->error_clear();
+  if (!pixels.rgba || size != std::size_t{4} * static_cast<std::size_t>(width) *
+                                  static_cast<std::size_t>(height)) {
+    error = {ends_whole(type, last_bytes(bytes)) ? ImageFault::kDamaged
+                                                 : ImageFault::kTruncated};
     return std::nullopt;
   }
+  pixels.width = width;
+  pixels.height = height;
   return pixels;
 }
 

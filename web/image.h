@@ -3,7 +3,11 @@
 //
 // The type comes from the first bytes of the file, so that no other format
 // passes for a picture of the web; the size and the pixels come from
-// stb_image. Every failure is an ImageError that tells a person why.
+// libvips (loaded on the first picture read), through its loader of that
+// one format. Every failure is an
+// ImageError that tells a person why. A failure of a picture whose bytes do
+// not end as its format ends (PNG: the IEND chunk, JPEG: FF D9, GIF: byte
+// 59) is kTruncated, any other kDamaged.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -28,6 +32,7 @@ enum class ImageFault {
   kDamaged,      // the bytes are there but make no picture
   kTooLarge,     // more pixels than the caller allows, or bytes
   kOutOfMemory,
+  kNoDecoder,  // libvips cannot be loaded or started
 };
 
 struct ImageError {
@@ -44,8 +49,9 @@ struct ImageError {
 [[nodiscard]] std::string_view media_type(ImageType type);
 
 // The type and size of the picture in the file open as `fd`, from its
-// header alone: only the bytes up to the size are read, from the file's
-// first byte on, and the file is left somewhere after them.
+// header alone: nothing is decoded, whatever the size; the bytes up to the
+// size are read from the file's first byte on (and, after a failure, the
+// last bytes of a regular file), and the file is left somewhere after them.
 [[nodiscard]] std::optional<ImageInfo> read_image_info(int fd,
                                                        ImageError& error);
 
@@ -58,7 +64,7 @@ constexpr std::int64_t kMaxImageBytes = std::int64_t{1} << 28;
                                                        ImageError& error);
 
 // Decoded pixels: 4 bytes each, red, green, blue and alpha, row by row
-// from the top left.
+// from the top left, in memory that free() releases.
 struct Pixels {
   struct Free {
     void operator()(unsigned char* pixels) const;

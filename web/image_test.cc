@@ -4,50 +4,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "common/test_support.h"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include "stb_image_write.h"
 
 namespace web {
 namespace {
 
-void append(void* context, void* data, int size) {
-  static_cast<std::string*>(context)->append(static_cast<const char*>(data),
-                                             static_cast<std::size_t>(size));
-}
+using std::string_literals::operator""s;
 
-// A picture of `width` x `height` pixels: red on the left half, blue on
-// the right.
-std::string picture(ImageType type, int width, int height) {
-  std::vector<unsigned char> rgb;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const bool left = x < width / 2;
-      rgb.insert(rgb.end(), {static_cast<unsigned char>(left ? 255 : 0), 0,
-                             static_cast<unsigned char>(left ? 0 : 255)});
-    }
-  }
-  std::string out;
-  if (type == ImageType::kPng) {
-    stbi_write_png_to_func(append, &out, width, height, 3, rgb.data(),
-                           width * 3);
-  } else if (type == ImageType::kJpeg) {
-    stbi_write_jpg_to_func(append, &out, width, height, 3, rgb.data(), 95);
-  } else {
-    // A GIF of one colour, blue, of 8 pixels: a table of two colours, then
-    // one image whose LZW codes (3 bits each, from the lowest) are "clear,
-    // 1" for each pixel, then the end.
-    using std::string_literals::operator""s;
-    const char w = static_cast<char>(width);
-    const char h = static_cast<char>(height);
-    out = "GIF89a"s + w + '\0' + h + "\0\x80\0\0"s + "\0\0\0\0\0\xff"s +
-          "\x2c\0\0\0\0"s + w + '\0' + h + "\0\0\x02\x07"s +
-          "\x0c\xc3\x30\x0c\xc3\x30\x05\0\x3b"s;
-  }
-  return out;
+// The bytes of a file of the project: GG_IMAGES is tests/images/.
+std::string project_file(const std::string& path) {
+  return common::file_bytes(std::string(GG_IMAGES) + "/../../" + path);
 }
 
 ImageFault fault_of(std::string_view bytes) {
@@ -56,72 +25,160 @@ ImageFault fault_of(std::string_view bytes) {
   return error.fault;
 }
 
-TEST(Image, TypeSizeAndPixels) {
-  common::TempFolder folder;
+// A JPEG of 4 KB whose Huffman table, before the frame header, counts
+// 255 codes of each of the 16 lengths: 4,080 codes, where a table holds
+// at most 256.
+std::string huffman_counts_over_256() {
+  std::string table = "\x00"s + std::string(16, '\xff');
+  for (int i = 0; i < 16 * 255; ++i)
+    table += static_cast<char>(i);
+  const std::size_t length = table.size() + 2;
+  const std::string out = "\xff\xd8\xff\xc4"s + static_cast<char>(length >> 8) +
+                          static_cast<char>(length & 0xff) + table;
+  return out + "\xff\xd9";
+}
+
+// The size and first pixel each picture had when stb_image read them, and
+// still has: the example image, the README's screenshots, and the pictures
+// of tests/images/ (see its README).
+TEST(Image, SizesOfTodaysPictures) {
   const struct {
+    const char* path;
     ImageType type;
-    std::string_view media;
+    int width;
+    int height;
+    unsigned char first[4];  // red, green, blue, alpha
+    int tolerance;           // of each of the first pixel's bytes
   } kRows[] = {
-      {ImageType::kPng,  "image/png" },
-      {ImageType::kJpeg, "image/jpeg"},
-      {ImageType::kGif,  "image/gif" },
+      {"examples/b.png",                 ImageType::kPng, 600, 400, {250, 247, 238, 255}, 0},
+      {"docs/gravesite-area.png",
+       ImageType::kPng,
+       1000,                                                   580,
+       {61, 74, 61, 255},
+       0                                                                                   },
+      {"docs/gravesite-grave.png",
+       ImageType::kPng,
+       1000,                                                   890,
+       {61, 74, 61, 255},
+       0                                                                                   },
+      {"docs/mapview-example.png",
+       ImageType::kPng,
+       1060,                                                   540,
+       {255, 255, 255, 255},
+       0                                                                                   },
+      {"docs/tovriga-justification.png",
+       ImageType::kPng,
+       1060,                                                   560,
+       {255, 255, 255, 255},
+       0                                                                                   },
+      {"tests/images/tiny.png",
+       ImageType::kPng,
+       40,                                                     30,
+       {255, 255, 255, 255},
+       0                                                                                   },
+      {"tests/images/adam7.png",
+       ImageType::kPng,
+       13,                                                     7,
+       {255, 255, 255, 255},
+       0                                                                                   },
+      {"tests/images/grey-alpha.png",
+       ImageType::kPng,
+       3,                                                      11,
+       {0, 0, 0, 255},
+       0                                                                                   },
+      {"tests/images/odd-chunks.png",
+       ImageType::kPng,
+       7,                                                      5,
+       {0, 0, 255, 255},
+       0                                                                                   },
+      {"tests/images/palette.png",       ImageType::kPng, 9,   3,   {255, 0, 0, 128},     0},
+      {"tests/images/tiny.jpg",
+       ImageType::kJpeg,
+       8,                                                      8,
+       {128, 128, 128, 255},
+       1                                                                                   },
+      {"tests/images/exif6.jpg",
+       ImageType::kJpeg,
+       24,                                                     16,
+       {128, 128, 128, 255},
+       1                                                                                   },
+      {"tests/images/photo.jpg",
+       ImageType::kJpeg,
+       48,                                                     36,
+       {158, 194, 226, 255},
+       4                                                                                   },
+      {"tests/images/progressive.jpg",
+       ImageType::kJpeg,
+       33,                                                     17,
+       {247, 1, 12, 255},
+       4                                                                                   },
+      {"tests/images/cmyk.jpg",
+       ImageType::kJpeg,
+       20,                                                     12,
+       {51, 101, 153, 255},
+       40                                                                                  },
+      {"tests/images/tiny.gif",          ImageType::kGif, 4,   2,   {0, 0, 0, 255},       0},
+ // Outside its first frame: stb_image gave 0, 0, 0, 0.
+      {"tests/images/frames.gif",        ImageType::kGif, 10,  8,   {0, 0, 0, 255},       0},
   };
   for (const auto& r : kRows) {
-    const std::string bytes = picture(r.type, 4, 2);
-    EXPECT_EQ(r.media, media_type(r.type));
-    common::put_bytes(folder / "picture", bytes);
-    const int fd = ::open((folder / "picture").c_str(), O_RDONLY);
+    const std::string path = std::string(GG_IMAGES) + "/../../" + r.path;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_LE(0, fd) << r.path;
     ImageError error;
-    std::string read;
+    std::string bytes;
     // From the header alone, then from the bytes of the whole file.
     for (const bool whole : {false, true}) {
       ASSERT_EQ(0, ::lseek(fd, 0, SEEK_SET));
       const std::optional<ImageInfo> info =
-          whole ? read_image_file(fd, read, error) : read_image_info(fd, error);
-      ASSERT_TRUE(info) << r.media << ": " << describe(error);
-      EXPECT_EQ(r.type, info->type);
-      EXPECT_EQ(4, info->width);
-      EXPECT_EQ(2, info->height);
+          whole ? read_image_file(fd, bytes, error)
+                : read_image_info(fd, error);
+      ASSERT_TRUE(info) << r.path << ": " << describe(error);
+      EXPECT_EQ(r.type, info->type) << r.path;
+      EXPECT_EQ(r.width, info->width) << r.path;
+      EXPECT_EQ(r.height, info->height) << r.path;
     }
-    EXPECT_EQ(bytes, read);
     ::close(fd);
+    EXPECT_EQ(project_file(r.path), bytes) << r.path;
 
-    const std::optional<Pixels> pixels = decode_image(bytes, 8, error);
-    ASSERT_TRUE(pixels) << r.media << ": " << describe(error);
-    EXPECT_EQ(4, pixels->width);
-    EXPECT_EQ(2, pixels->height);
-    const unsigned char* right = pixels->at(3, 1);
-    EXPECT_LT(right[0], 20) << r.media;
-    EXPECT_GT(right[2], 230) << r.media;
-    EXPECT_EQ(255, right[3]) << r.media;
-    if (r.type != ImageType::kGif) {
-      EXPECT_GT(pixels->at(0, 0)[0], 230);
+    const std::optional<Pixels> pixels = decode_image(bytes, 1 << 20, error);
+    ASSERT_TRUE(pixels) << r.path << ": " << describe(error);
+    EXPECT_EQ(r.width, pixels->width) << r.path;
+    EXPECT_EQ(r.height, pixels->height) << r.path;
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_LE(std::abs(pixels->at(0, 0)[i] - r.first[i]), r.tolerance)
+          << r.path << " byte " << i << ": "
+          << static_cast<int>(pixels->at(0, 0)[i]);
     }
   }
+  EXPECT_EQ("image/png", media_type(ImageType::kPng));
+  EXPECT_EQ("image/jpeg", media_type(ImageType::kJpeg));
+  EXPECT_EQ("image/gif", media_type(ImageType::kGif));
 }
 
 TEST(Image, FailuresSayWhy) {
-  const std::string png = picture(ImageType::kPng, 40, 30);
-  const std::string png_head = png.substr(0, 20);
-  const std::string png_cut = png.substr(0, png.size() - 30);
+  const std::string png = project_file("tests/images/tiny.png");
   std::string damaged = png;
   damaged[png.find("IDAT") + 6] ^= 0x55;  // inside the compressed data
-  const std::string jpeg_head = picture(ImageType::kJpeg, 8, 8).substr(0, 40);
-  const std::string gif_head = picture(ImageType::kGif, 4, 2).substr(0, 8);
-  const std::string bmp = "BM" + std::string(60, '\0');
+  const std::string jpeg = project_file("tests/images/tiny.jpg");
+  const std::string gif = project_file("tests/images/tiny.gif");
   const struct {
     const char* what;
     std::string bytes;
     ImageFault fault;
   } kRows[] = {
-      {"empty",            "",                        ImageFault::kNotAPicture},
-      {"text",             "<area coords=\"1\">\r\n", ImageFault::kNotAPicture},
-      {"BMP",              bmp,                       ImageFault::kNotAPicture},
-      {"PNG header cut",   png_head,                  ImageFault::kTruncated  },
-      {"PNG data cut",     png_cut,                   ImageFault::kTruncated  },
-      {"JPEG header cut",  jpeg_head,                 ImageFault::kTruncated  },
-      {"GIF header cut",   gif_head,                  ImageFault::kTruncated  },
-      {"PNG data damaged", damaged,                   ImageFault::kDamaged    },
+      {"empty",                 "",                        ImageFault::kNotAPicture                },
+      {"text",                  "<area coords=\"1\">\r\n", ImageFault::kNotAPicture                },
+      {"BMP",                   "BM" + std::string(60,     '\0'),                                    ImageFault::kNotAPicture},
+      {"PNG header cut",                       png.substr(0,                                 20),                                       ImageFault::kTruncated},
+      {"PNG data cut", png.substr(0,                          png.size() - 30),               ImageFault::kTruncated},
+      {"JPEG header cut",       jpeg.substr(0,40),           ImageFault::kTruncated},
+      {"JPEG data cut",    jpeg.substr(0,                                          jpeg.size() - 4),
+       ImageFault::kTruncated},
+      {"GIF header cut",         gif.substr(0,                  8), ImageFault::kTruncated},
+      {"PNG data damaged",                       damaged,                                 ImageFault::kDamaged                                                    },
+      {"JPEG Huffman counts 4080", huffman_counts_over_256(),
+       ImageFault::kDamaged                                                },
   };
   for (const auto& r : kRows) {
     EXPECT_EQ(r.fault, fault_of(r.bytes)) << r.what;
@@ -139,6 +196,33 @@ TEST(Image, FailuresSayWhy) {
   EXPECT_FALSE(read_image_info(folder, error));
   EXPECT_EQ("unreadable: Is a directory", describe(error));
   ::close(folder);
+}
+
+// With several worker threads vips sometimes lost the failure of a
+// worker, and the damaged PNG decoded as a picture.
+TEST(Image, DamagedPngFailsEveryTime) {
+  std::string damaged = project_file("tests/images/tiny.png");
+  damaged[damaged.find("IDAT") + 6] ^= 0x55;
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(ImageFault::kDamaged, fault_of(damaged)) << "run " << i;
+  }
+}
+
+// A header of 20,000 x 20,000 pixels before the data of tiny.png, which
+// makes no such picture: its size is read, since nothing is decoded, and the
+// decoding is refused before it starts.
+TEST(Image, HeaderOfLargePictureReadWithoutDecoding) {
+  const std::string path = std::string(GG_IMAGES) + "/large-header.png";
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ImageError error;
+  const std::optional<ImageInfo> info = read_image_info(fd, error);
+  ::close(fd);
+  ASSERT_TRUE(info) << describe(error);
+  EXPECT_EQ(20000, info->width);
+  EXPECT_EQ(20000, info->height);
+  EXPECT_FALSE(decode_image(project_file("tests/images/large-header.png"),
+                            100'000'000, error));
+  EXPECT_EQ(ImageFault::kTooLarge, error.fault);
 }
 
 }  // namespace
