@@ -1,0 +1,3 @@
+#include "area-image/drawing.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "area-image/geometry.h"
+
+#include <gtest/gtest.h>
