@@ -189,8 +189,9 @@ TextPlace place_text(const TextBox& box, double natural,
 }
 
 std::uint32_t colour_of(int index) {
-  if (index < 1 || index > 255 || index == 7) return 0;
-  return kColours[index];
+  if (index < 1 || index > 255) return 0;
+  // White (7 and 255) would not show on the white background.
+  return kColours[index] == 0xFFFFFF ? 0 : kColours[index];
 }
 
 }  // namespace area_image

@@ -105,8 +105,8 @@ struct TextPlace {
                                    common::Whole justification);
 
 // The colour, 0xRRGGBB, of colour number `index` (1 to 255) on the white
-// background: number 7, white on a dark screen, is black here. Numbers
-// outside 1 to 255 give black.
+// background: the white ones, 7 (white on a dark screen) and 255, are
+// black here. Numbers outside 1 to 255 give black.
 [[nodiscard]] std::uint32_t colour_of(int index);
 
 }  // namespace area_image

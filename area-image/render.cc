@@ -120,7 +120,9 @@ class Painter {
     cairo_text_extents_t capital;
     cairo_text_extents(cr_, "H", &capital);
     cap_ratio_ = capital.y_bearing < 0 ? -capital.y_bearing : 0.73;
-    cairo_set_line_width(cr_, 1);
+    // Lines of 1.5 pixels: a line of 1 pixel between two pixel rows shows
+    // as two rows of half its colour, which a light colour hardly shows.
+    cairo_set_line_width(cr_, 1.5);
     cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
   }
