@@ -27,7 +27,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${2:-$root/build/fuzz}")
 
 targets=(fuzz_read_line fuzz_number_parse fuzz_number_field fuzz_answers
-         fuzz_talven fuzz_peldra2 fuzz_tovriga fuzz_map_line fuzz_register)
+         fuzz_talven fuzz_peldra2 fuzz_tovriga fuzz_map_line fuzz_register
+         fuzz_area_image)
 
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
@@ -44,7 +45,7 @@ mkdir -p "$work/artifacts"
 max_len() {
   case $1 in
     fuzz_number_parse | fuzz_answers) echo 1024 ;;
-    fuzz_tovriga) echo 262144 ;;
+    fuzz_tovriga | fuzz_area_image) echo 262144 ;;
     *) echo 70000 ;;
   esac
 }
@@ -57,6 +58,7 @@ gather_seeds() {
     fuzz_talven) program=talven ;;
     fuzz_peldra2) program=peldra2 ;;
     fuzz_tovriga) program=tovriga ;;
+    fuzz_area_image) program=area-image ;;
   esac
   if [ "$target" = fuzz_register ]; then
     cp "$root/examples/graves.csv" "$into/example" 2>/dev/null || true
@@ -72,7 +74,7 @@ gather_seeds() {
   fi
   case $program in
     peldra2) cp "$root/examples/picdata.txt" "$into/example" ;;
-    tovriga)
+    tovriga | area-image)
       cp "$root/examples/b.dxf" "$into/example"
       local shared=$root/../shared/corpus
       if [ -d "$shared" ]; then

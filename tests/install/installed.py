@@ -92,8 +92,9 @@ def build_tree_programs():
 
 # Every file that the install step writes, below its prefix.
 INSTALLED_FILES = {
-    "bin/gravesite", "bin/make-picdata", "bin/mapview", "bin/peldra2",
-    "bin/talven", "bin/tovriga", "share/man/man1/gravesite.1.gz",
+    "bin/area-image", "bin/gravesite", "bin/make-picdata", "bin/mapview",
+    "bin/peldra2", "bin/talven", "bin/tovriga",
+    "share/man/man1/area-image.1.gz", "share/man/man1/gravesite.1.gz",
     "share/man/man1/mapview.1.gz",
     "share/man/man1/make-picdata.1.gz", "share/man/man1/peldra2.1.gz",
     "share/man/man1/talven.1.gz", "share/man/man1/tovriga.1.gz",
