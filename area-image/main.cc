@@ -8,6 +8,13 @@ area_image::Options options;
 
 }  // namespace
 
+// What fontconfig, under cairo's look-up of the font, keeps until the
+// process ends is no leak of ours; the sanitizer builds' leak check
+// passes it over.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 int main(int argc, char** argv) {
   if (const auto status = area_image::read_options(argc, argv, options)) {
     return *status;

@@ -25,6 +25,12 @@ area_image::Options options() {
 
 }  // namespace
 
+// What fontconfig, under cairo's look-up of the font, keeps until the
+// process ends is no leak of ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   static const bool entered = (fuzz::enter_scratch_folder(), true);
@@ -32,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   fuzz::write_file("b.dxf", fuzz::bytes_of(data, size));
   std::remove("b.png");
   const int free_descriptor = fuzz::lowest_free_descriptor();
-  const int status = common::run_program(
-      "area-image", "AREAIMG ", [] { area_image::run(options()); });
+  const int status = common::run_program("area-image", "AREAIMG ",
+                                         [] { area_image::run(options()); });
   FUZZ_CHECK(status == 0 || status == 1);
   FUZZ_CHECK(fuzz::lowest_free_descriptor() == free_descriptor);
   const std::string_view diagnostics = common::run_diagnostics();

@@ -140,3 +140,15 @@ def run(program, *arguments, cwd, stdin=b""):
     return subprocess.run([program, *arguments], cwd=cwd, input=stdin,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           timeout=120)
+
+
+if __name__ == "__main__":
+    # The yardstick alone, for the benchmarks: yardstick.py DRAWING WIDTH
+    # PNG draws DRAWING through ezdxf as wide as WIDTH, as high as
+    # area-image makes it (from the fiducials' aspect).
+    import sys
+    path, width, png = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+    xs, ys = fiducials(path)
+    render_by_ezdxf(path, width,
+                    max(1, round(width * (ys[1] - ys[0]) / (xs[1] - xs[0]))),
+                    png)

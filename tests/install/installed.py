@@ -101,6 +101,8 @@ INSTALLED_FILES = {
     "share/doc/graveground/README.md",
     "share/doc/graveground/changelog.gz",
     "share/doc/graveground/copyright",
+    "share/doc/graveground/docs/area-image-example.png",
+    "share/doc/graveground/docs/area-image-ezdxf.png",
     "share/doc/graveground/docs/gravesite-area.png",
     "share/doc/graveground/docs/gravesite-grave.png",
     "share/doc/graveground/docs/mapview-example.png",
