@@ -14,6 +14,9 @@ area_image::Options options;
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n";
 }
+extern "C" const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}
 
 int main(int argc, char** argv) {
   if (const auto status = area_image::read_options(argc, argv, options)) {
