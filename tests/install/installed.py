@@ -111,7 +111,6 @@ INSTALLED_FILES = {
     "share/doc/graveground/examples/b-image-answers.txt",
     "share/doc/graveground/examples/b.dxf",
     "share/doc/graveground/examples/b.png",
-    "share/doc/graveground/examples/draw_area.py",
     "share/doc/graveground/examples/picdata.txt",
     "share/doc/graveground/examples/graves.csv",
     "share/doc/graveground/examples/make_pictures.sh",
