@@ -154,8 +154,10 @@ void append_bulge(std::vector<Point>& points, Point from, Point to,
 
 void append_ellipse(std::vector<Point>& points, Point centre, Point major,
                     double ratio, double start, double end, double pixels) {
+  // Parameters held as reals: 0 to 2 pi may come out a hair above a whole
+  // turn, which is a whole ellipse, not a dot.
   double sweep = std::fmod(end - start, 2 * kPi);
-  if (sweep <= 0) sweep += 2 * kPi;
+  if (sweep <= 1e-5) sweep += 2 * kPi;
   const double length = std::hypot(major.x, major.y);
   const int pieces = pieces_of_arc(length * pixels, sweep);
   const Point minor = {-major.y * ratio, major.x * ratio};

@@ -74,7 +74,8 @@ void append_bulge(std::vector<Point>& points, Point from, Point to,
 
 // Appends the points of an ellipse about `centre` whose major axis ends at
 // centre + `major`, minor over major `ratio`, from parameter `start` to
-// `end` radians (counter-clockwise; a whole ellipse when they meet).
+// `end` radians (counter-clockwise; a whole ellipse when they meet, to
+// within 1e-5).
 void append_ellipse(std::vector<Point>& points, Point centre, Point major,
                     double ratio, double start, double end, double pixels);
 

@@ -432,8 +432,9 @@ class Painter {
       const double start = value(50);
       const double end = value(51);
       const bool ccw = value(73) != 0;
-      double sweep = sweep_degrees(ccw ? start : -start, ccw ? end : -end);
-      if (!ccw) sweep = -sweep;
+      // A clockwise edge keeps the angles of its mirror image: it runs
+      // from -start clockwise to -end, as far as start to end.
+      const double sweep = sweep_degrees(start, end) * (ccw ? 1 : -1);
       append_arc(path, centre, radius, (ccw ? start : -start) * kDegrees,
                  sweep * kDegrees,
                  pieces_of_arc(radius * pixels, sweep * kDegrees));
@@ -447,7 +448,11 @@ class Painter {
       if (ccw) {
         append_ellipse(path, centre, major, ratio, start, end, pixels);
       } else {
-        append_ellipse(path, centre, major, ratio, -start, -end, pixels);
+        // From -start clockwise to -end: the counter-clockwise arc from
+        // -end to -start, backwards.
+        std::vector<Point> arc;
+        append_ellipse(arc, centre, major, ratio, -end, -start, pixels);
+        path.insert(path.end(), arc.rbegin(), arc.rend());
       }
     } else if (kind == 4) {
       while (i < pairs.size() && pairs[i].code != 10 && pairs[i].code != 72 &&

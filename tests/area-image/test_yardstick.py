@@ -21,6 +21,9 @@ DRAWINGS = [
     (os.path.join(yardstick.DRAWINGS, "r13-dos850-labels.dxf"), 1200),
     (os.path.join(yardstick.DRAWINGS, "autocad-text-r2018.dxf"), 1200),
 ]
+# Lines and arcs only: the other kinds of entity drawn, made with ezdxf by
+# make_shapes.py.
+SHAPES = (os.path.join(yardstick.DRAWINGS, "shapes-r2000.dxf"), 1000)
 
 # Entity types that hold text: left out of the drawing whose lines and
 # arcs are compared, since the two fonts differ.
@@ -34,7 +37,7 @@ def png_size(path):
 
 class LinesAndArcs(unittest.TestCase):
     def test_ink_lies_on_the_ink_of_ezdxf(self):
-        for path, width in DRAWINGS:
+        for path, width in DRAWINGS + [SHAPES]:
             name = os.path.basename(path)
             with self.subTest(name), ggtest.Folder() as folder:
                 kept = [e for e in yardstick.entities(yardstick.read_pairs(path))
