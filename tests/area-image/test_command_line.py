@@ -7,7 +7,7 @@ import re
 import struct
 import unittest
 
-from support import ggtest
+from support import browser, ggtest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 with open(os.path.join(HERE, "..", "..", "examples", "b.dxf"), "rb") as f:
@@ -117,6 +117,42 @@ class Images(unittest.TestCase):
         self.assertEqual(0, ran.status, ran.stderr)
         self.assertEqual((600, 300), png_size(after["out/area.png"]))
         self.assertEqual(["b.dxf", "out/area.png", "out/x"], sorted(after))
+
+    def test_points_on_the_pixels_of_tovriga_and_their_colours(self):
+        # 100 x 100 drawing units at 200 x 200 pixels: x goes to column
+        # floor(2 x), y to row 200 - floor(2 y), as tovriga's calibration
+        # puts them.
+        solid = pairs((0, "SOLID"), (8, "0"), (62, 1), (10, 10), (20, 10),
+                      (11, 20), (21, 10), (12, 10), (22, 20), (13, 20),
+                      (23, 20))
+        by_block = block("MARK", pairs((0, "SOLID"), (8, "0"), (62, 0),
+                                       (10, 0), (20, 0), (11, 5), (21, 0),
+                                       (12, 0), (22, 5), (13, 5), (23, 5)))
+        mark = pairs((0, "INSERT"), (8, "0"), (62, 5), (2, "MARK"),
+                     (10, 60), (20, 60))
+        data = drawing(point(0, 0), point(100, 100), solid,
+                       line(50, 49.75, 90, 49.75, "GREEN"),
+                       line(50, 29.75, 90, 29.75, "GREEN", colour=7), mark,
+                       blocks=by_block, layers=layer("GREEN", 3))
+        ran, after = run({"b.dxf": data}, "--width", "200", "b.dxf")
+        self.assertEqual(0, ran.status, ran.stderr)
+        image = browser.Png(after["b.png"])
+        self.assertEqual((200, 200), (image.width, image.height))
+        ink = {(x, y) for x in range(200) for y in range(200)
+               if image.pixel(x, y) != (255, 255, 255)}
+        solid_ink = {(x, y) for x, y in ink if x < 45 and y > 150}
+        self.assertEqual((19, 40), (min(x for x, _ in solid_ink),
+                                    max(x for x, _ in solid_ink)))
+        self.assertEqual((159, 180), (min(y for _, y in solid_ink),
+                                      max(y for _, y in solid_ink)))
+        self.assertEqual((255, 0, 0), image.pixel(30, 170))  # its own colour
+        # Lines 1.5 pixels wide about the middle of a row (y 49.75 is
+        # 100.5 pixels from the top): that row in the line's colour.
+        self.assertEqual((0, 255, 0), image.pixel(140, 100))  # its layer's
+        self.assertEqual({99, 100, 101},
+                         {y for x, y in ink if x == 140 and y < 130})
+        self.assertEqual((0, 0, 0), image.pixel(140, 140))  # white as black
+        self.assertEqual((0, 0, 255), image.pixel(125, 75))  # its INSERT's
 
     def test_layers_and_colours(self):
         # An off layer (negative colour) and a frozen one (flag 1) draw
