@@ -28,9 +28,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import generate  # noqa: E402
 
 # A case NAME-lf runs program NAME on the input of case NAME with LF line
-# ends; tovriga-area runs tovriga on the drawing of one real area.
+# ends; tovriga-area runs tovriga on the drawing of one real area, and
+# area-image draws the image of an area of 1,000 graves.
 CASES = ("talven", "peldra2", "tovriga", "mapview", "talven-lf", "peldra2-lf",
-         "tovriga-lf", "tovriga-area", "gravesite")
+         "tovriga-lf", "tovriga-area", "gravesite", "area-image")
 
 
 class RunFailed(Exception):
@@ -166,6 +167,8 @@ class Case:
         description of the first difference."""
         if "pages" in self.info:
             return self.check_site()
+        if "png" in self.info:
+            return self.check_png()
         if "expected" not in self.info:
             return self.check_page()
         try:
@@ -184,6 +187,23 @@ class Case:
                 return f"line {number}: got {a!r}, want {b!r}"
         return f"{len(got) - 1} lines, want {len(expected) - 1}"
 
+
+    def check_png(self):
+        """For area-image: a PNG image of the width asked for."""
+        with open(os.path.join(self.folder, self.info["output"]), "rb") as f:
+            head = f.read(24)
+        width = int(self.info["args"][1])
+        if head[:8] != b"\x89PNG\r\n\x1a\n" or \
+                int.from_bytes(head[16:20], "big") != width:
+            return f"no PNG image {width} pixels wide"
+        return None
+
+    def yardstick(self, runs, timeout):
+        """The median wall time of the yardstick's command, when the case
+        has one."""
+        times = [run_once(self.info["yardstick"], self.folder, os.devnull,
+                          os.devnull, timeout)[0] for _ in range(runs)]
+        return statistics.median(times)
 
     def check_site(self):
         """For gravesite: every page and picture is in the site."""
@@ -315,7 +335,8 @@ def main():
     record = {"machine": machine(), "runs": args.runs, "quick": args.quick,
               "cases": {}}
     for name in args.cases.split(","):
-        program_name = name.split("-")[0]
+        program_name = ("area-image" if name == "area-image"
+                        else name.split("-")[0])
         program = os.path.join(os.path.abspath(args.bin), program_name,
                                program_name)
         try:
@@ -348,6 +369,23 @@ def main():
             if result["wrong"]:
                 notes.append(f"{name} ({label}): OUTPUT DIFFERS: "
                              f"{result['wrong']}")
+        if "yardstick" in cases[0].info:
+            try:
+                slow = cases[0].yardstick(args.runs, args.timeout)
+            except OSError as error:
+                notes.append(f"{name}: the yardstick did not run: {error}")
+            else:
+                entities = [case.info["entities"] for case in cases]
+                per = ((full["time"] - tenth["time"])
+                       / (entities[0] - entities[1]))
+                notes.append(
+                    f"{name}: ezdxf's drawing add-on with matplotlib draws "
+                    f"the same drawing at the same size in {ms(slow)}, "
+                    f"{slow / full['time']:.0f} times area-image's "
+                    f"{ms(full['time'])}; area-image takes "
+                    f"{per * 1e6:.1f} us more for each of the "
+                    f"{entities[0] - entities[1]} entities of the full "
+                    f"drawing beyond the tenth's {entities[1]}")
         crlf = record["cases"].get(name.removesuffix("-lf"))
         if name.endswith("-lf") and crlf:
             notes.append(

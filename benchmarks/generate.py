@@ -9,8 +9,9 @@ explicit digits, never through the locale.
 
 Run by hand: python3 benchmarks/generate.py CASE SCALE FOLDER
 (CASE talven, peldra2, tovriga, mapview or gravesite, or one of the first
-three with -lf for its input with LF line ends, or tovriga-area for a
-drawing of one real area; SCALE 1 for the full size, 0.1 for a tenth).
+three with -lf for its input with LF line ends, tovriga-area for a
+drawing of one real area, or area-image for the drawing of an area of
+1,000 graves; SCALE 1 for the full size, 0.1 for a tenth).
 """
 
 import json
@@ -510,12 +511,63 @@ def tovriga_area(folder, scale):
     return tovriga(folder, scale, full_graves=AREA_GRAVES)
 
 
+# The drawing of a burial-ground area of 1,000 graves (from the project's
+# corpus; not from a CAD program), drawn 2,000 pixels wide.
+CEMETERY = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                        "synthetic-cemetery-1k.dxf")
+AREA_IMAGE_WIDTH = 2000
+
+
+def area_image(folder, scale):
+    """CEMETERY with the first `scale` of its grave outlines (LWPOLYLINE)
+    and labels (TEXT) in model space, and all the rest: the fiducials,
+    paths, trees, tables and blocks. Its image at AREA_IMAGE_WIDTH; the
+    yardstick draws the same drawing at the same size through ezdxf."""
+    with open(CEMETERY, "rb") as f:
+        lines = f.read().split(CRLF)
+    pairs = [(lines[i], lines[i + 1]) for i in range(0, len(lines) - 1, 2)]
+    kinds = (b"LWPOLYLINE", b"TEXT")
+    section = b""
+    entities = []  # (section, type, pairs)
+    for i, (code, value) in enumerate(pairs):
+        if code.strip() == b"0":
+            entities.append((section, value, [(code, value)]))
+        elif entities:
+            entities[-1][2].append((code, value))
+        if code.strip() == b"2" and entities and entities[-1][1] == b"SECTION":
+            section = value
+    graves = sum(1 for s, t, _ in entities if s == b"ENTITIES" and t in kinds)
+    keep = round(graves * scale)
+    seen = 0
+    with open(os.path.join(folder, "area.dxf"), "wb") as out:
+        for s, t, entity in entities:
+            if s == b"ENTITIES" and t in kinds:
+                seen += 1
+                if seen > keep:
+                    continue
+            for code, value in entity:
+                out.write(code + CRLF + value + CRLF)
+    yardstick = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                             "..", "tests", "area-image", "yardstick.py")
+    return {
+        "input": "area.dxf",
+        "reads": 2,
+        "args": ["--width", str(AREA_IMAGE_WIDTH), "area.dxf"],
+        "output": "area.png",
+        "png": True,
+        "entities": len(entities) - graves + keep,
+        "yardstick": ["/usr/bin/python3", yardstick, "area.dxf",
+                      str(AREA_IMAGE_WIDTH), "ezdxf.png"],
+    }
+
+
 GENERATORS = {"talven": talven, "peldra2": peldra2, "tovriga": tovriga}
 GENERATORS.update({f"{name}-lf": with_lf(generator)
                    for name, generator in list(GENERATORS.items())})
 GENERATORS["mapview"] = mapview
 GENERATORS["gravesite"] = gravesite
 GENERATORS["tovriga-area"] = tovriga_area
+GENERATORS["area-image"] = area_image
 
 
 def generate(case, scale, folder):

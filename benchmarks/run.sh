@@ -12,7 +12,8 @@
 #   -q          quick: every input a tenth of its size
 #   -c CASES    comma-separated subset of talven,peldra2,tovriga,mapview,
 #               gravesite, the first three with -lf (their inputs with LF
-#               line ends) and tovriga-area (a drawing of one real area)
+#               line ends), tovriga-area (a drawing of one real area) and
+#               area-image (the image of an area of 1,000 graves)
 #   -s FOLDER   scratch folder for inputs and outputs (default
 #               ${TMPDIR:-/tmp}/gg-bench; inputs are kept there and made
 #               again only when the generator changes)
@@ -26,7 +27,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 runs=5
 quick=()
-cases=talven,peldra2,tovriga,mapview,talven-lf,peldra2-lf,tovriga-lf,tovriga-area,gravesite
+cases=talven,peldra2,tovriga,mapview,talven-lf,peldra2-lf,tovriga-lf,tovriga-area,gravesite,area-image
 scratch=${TMPDIR:-/tmp}/gg-bench
 build=$root/build-bench-release
 timeout=300
@@ -53,7 +54,7 @@ mkdir -p "$build"
 if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
          -DGG_TESTS=OFF -DGG_BENCHMARKS=ON &&
        cmake --build "$build" --target talven peldra2 tovriga mapview \
-         gravesite decode_image; } \
+         gravesite area-image decode_image; } \
     >"$build/build.log" 2>&1; then
   tail -n 30 "$build/build.log" >&2
   echo "The release build failed; all of it is in $build/build.log" >&2

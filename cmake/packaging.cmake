@@ -29,7 +29,8 @@ view digit of every picture's extra views; mapview shows a map's areas over
 their image in a web page and checks them. make-picdata writes the picture
 listing of a folder of pictures. gravesite makes the whole web site, a
 page per area and per grave with its pictures and register entries, and a
-search page.")
+search page. area-image draws an area's drawing between its two fiducials
+into the PNG image its map is made for.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
@@ -38,5 +39,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link, as dpkg-shlibdeps finds them, and
 # libvips, which web/image.cc opens when it reads a picture.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libvips42 (>= 8.14)")
+# area-image draws its text in DejaVu Sans, which cairo finds through
+# fontconfig at run time: no library names it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libvips42 (>= 8.14), fonts-dejavu-core")
 include(CPack)

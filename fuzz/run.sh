@@ -30,7 +30,7 @@ build=$(realpath -m "${2:-$root/build/fuzz}")
 
 targets=(fuzz_read_line fuzz_number_parse fuzz_number_field fuzz_answers
          fuzz_talven fuzz_peldra2 fuzz_tovriga fuzz_map_line fuzz_register
-         fuzz_image)
+         fuzz_image fuzz_area_image)
 
 if [ ! -f "$build/build.ninja" ]; then
   (cd "$root" && cmake --preset fuzz -B "$build" >/dev/null)
@@ -46,7 +46,7 @@ mkdir -p "$work/artifacts"
 max_len() {
   case $1 in
     fuzz_number_parse | fuzz_answers) echo 1024 ;;
-    fuzz_tovriga) echo 262144 ;;
+    fuzz_tovriga | fuzz_area_image) echo 262144 ;;
     *) echo 70000 ;;
   esac
 }
@@ -59,6 +59,7 @@ gather_seeds() {
     fuzz_talven) program=talven ;;
     fuzz_peldra2) program=peldra2 ;;
     fuzz_tovriga) program=tovriga ;;
+    fuzz_area_image) program=area-image ;;
   esac
   if [ "$target" = fuzz_register ]; then
     cp "$root/examples/graves.csv" "$into/example" 2>/dev/null || true
@@ -80,7 +81,7 @@ gather_seeds() {
   fi
   case $program in
     peldra2) cp "$root/examples/picdata.txt" "$into/example" ;;
-    tovriga)
+    tovriga | area-image)
       cp "$root/examples/b.dxf" "$into/example"
       local shared=$root/../shared/corpus
       if [ -d "$shared" ]; then

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The main job on the bundled example data: builds the programs, then in a
 # scratch folder runs the picture pipeline (peldra2 on picdata.txt, then
-# talven) and the image-map generator (tovriga on the drawing b.dxf, its
-# size questions answered from the area's image b.png and the others from
-# b-image-answers.txt), and shows what they wrote; then draws pictures of a
-# few of the area's graves, makes their listing with make-picdata and runs
-# the picture pipeline on it; then mapview checks the map against the
-# area's image examples/b.png and writes the page build/demo/mapb.html;
+# talven), draws the area's image b.png from the drawing b.dxf with
+# area-image (600 x 400 pixels) and runs the image-map generator (tovriga
+# on the drawing, its size questions answered from that image and the
+# others from b-image-answers.txt), and shows what they wrote; then draws
+# pictures of a few of the area's graves, makes their listing with
+# make-picdata and runs the picture pipeline on it; then mapview checks the
+# map against the area's image and writes the page build/demo/mapb.html;
 # last, gravesite makes the area's web site from the map, the image, the
 # register examples/graves.csv and the pictures, in build/demo/site. Both
 # stay after the demo.
@@ -17,11 +18,11 @@ root=$PWD
 bash scripts/install-deps.sh
 cmake -S . -B build/default -G Ninja >/dev/null
 cmake --build build/default --target talven peldra2 tovriga mapview \
-  make-picdata gravesite >/dev/null
+  make-picdata gravesite area-image >/dev/null
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-cp examples/picdata.txt examples/b.dxf examples/b.png "$scratch"/
+cp examples/picdata.txt examples/b.dxf "$scratch"/
 cd "$scratch"
 bin=$root/build/default
 
@@ -33,6 +34,10 @@ show() {  # a file of CR LF lines, with byte 163 shown as M-#
 "$bin/talven/talven"
 printf '\n--- orientm.txt (picture name, then mark and view digit; M-# is the landscape mark, byte 163)\n'
 show orientm.txt
+
+# The area's image, drawn from its drawing at the size its map is made for.
+"$bin/area-image/area-image" --width 600 --height 400 -o b.png b.dxf
+printf '\n--- b.png drawn by area-image from b.dxf, 600 x 400\n'
 
 "$bin/tovriga/tovriga" --image b.png < "$root/examples/b-image-answers.txt"
 printf '\n\n--- mapb.txt (the image map of area b)\n'
@@ -54,7 +59,7 @@ show orientm.txt
 rm picdata.txt orient.txt
 
 cd "$scratch"
-printf '\n--- mapview: the map checked against examples/b.png\n'
+printf '\n--- mapview: the map checked against the image area-image drew\n'
 mkdir -p "$root/build/demo"
 "$bin/mapview/mapview" -o "$root/build/demo/mapb.html" mapb.txt b.png
 printf '\nOpen %s in a browser to see the areas over the image.\n' \

@@ -13,6 +13,7 @@ packages=(
   python3-html5lib
   chromium chromium-driver python3-selenium
   python3-ezdxf python3-matplotlib
+  libcairo2-dev fonts-dejavu-core
 )
 
 missing=()

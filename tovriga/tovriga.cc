@@ -17,6 +17,7 @@
 #include "common/reader.h"
 #include "common/texts.h"
 #include "common/writer.h"
+#include "tovriga/fiducials.h"
 #include "tovriga/group_pairs.h"
 #include "tovriga/map_line.h"
 
@@ -29,7 +30,6 @@ namespace {
 constexpr FileNumber kDrawing = 1;
 constexpr FileNumber kMap = 2;
 
-constexpr std::string_view kOfPoint = " of a POINT entity";
 constexpr std::string_view kOfText = " of a TEXT entity";
 
 // The names of the two files, from the answers to the first two questions.
@@ -39,14 +39,6 @@ struct Answers {
   Text area;               // lower-cased
   Text drawing_host_name;  // the drawing's name as the host opens it
 };
-
-// A group's value as a number; a failure of the parse names the value,
-// `the code 10 value "1E39" of a POINT entity`, and its line.
-Real parse_group(std::string_view code, TextView value, std::string_view entity,
-                 std::int64_t line) {
-  const Doing doing(code, value, entity, line);
-  return parse_real(value);
-}
 
 // The layers (code 8) that the drawing's TEXT entities stand on, from the
 // pairs of a pass: each entity's last code 8, or the empty name for one
@@ -114,15 +106,6 @@ Answers ask_answers() {
   return answers;
 }
 
-// The POINT entities of pass 1: their count, and the coordinates and the
-// line (of the type name POINT) of the first eleven.
-struct Fiducials {
-  Real count = 0;
-  Real x[11] = {};
-  Real y[11] = {};
-  std::int64_t line[11] = {};
-};
-
 // What pass 1 finds: the fiducials, for a run with --layer the layers of
 // the TEXT entities it reads past, whether it read the whole drawing, and
 // the note on a lone LF in it, if any.
@@ -135,75 +118,29 @@ struct Survey {
 
 Survey survey_drawing(const Answers& answers, bool find_layers) {
   Survey survey;
-  Fiducials& found = survey.fiducials;
   open_input(kDrawing, answers.drawing_name);
-  // Slot k holds POINT entity number k; an entity beyond slot 10 is only
-  // counted, since the run then ends in the calibration anyway.
+  FiducialSearch search;
   survey.whole_drawing = scan_entities(
       input_reader(kDrawing), "POINT", "reading a POINT entity",
       [&](Real code, TextView value, std::int64_t line) {
-        const Whole slot = to_whole(widen(found.count));
-        if (slot > 10) return;
-        if (code == 10) {
-          found.x[slot] =
-              parse_group("the code 10 value", value, kOfPoint, line);
-        } else if (code == 20) {
-          found.y[slot] =
-              parse_group("the code 20 value", value, kOfPoint, line);
-        }
+        search.take_group(code, value, line);
       },
-      [&](std::int64_t line) {
-        if (found.count <= 10) {
-          found.line[static_cast<std::size_t>(found.count)] = line;
-        }
-        found.count = store_real(add(widen(found.count), 1));
-      },
+      [&](std::int64_t line) { search.end_entity(line); },
       [&](Real code, TextView value) {
         if (find_layers) survey.text_layers.take_pair(code, value);
       });
   survey.text_layers.end_entity();
+  survey.fiducials = search.found;
   survey.lone_line_feed_note =
       lone_line_feed_note(answers.drawing_host_name, input_reader(kDrawing));
   close_all();
   return survey;
 }
 
-// "12, 30 and 48": the first `count` of `lines`, at most three.
-Text line_list(const std::int64_t* lines, std::size_t count) {
-  Text list;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) list += i + 1 < count ? ", " : " and ";
-    list += std::to_string(lines[i]);
-  }
-  return list;
-}
-
-// Ends the run when there are not exactly two fiducials. The diagnostic
-// says how many POINT entities there are and on which lines: "1 POINT
-// entity (line 88)", "12 POINT entities (the first three on lines 12, 30
-// and 48)".
+// Ends the run when there are not exactly two fiducials.
 void check_fiducial_count(const Answers& answers, const Survey& survey) {
-  const Fiducials& fiducials = survey.fiducials;
-  if (fiducials.count == 2) return;
-  print_line(fiducials.count < 2 ? "Error, less than 2 fiducal points"
-                                 : "Error, more than 2 fiducal points");
-  close_all();
-  const auto count = static_cast<std::size_t>(fiducials.count);
-  Text found;
-  if (count == 0) {
-    found = "no POINT entity";
-  } else if (count == 1) {
-    found = "1 POINT entity (line " + line_list(fiducials.line, 1) + ")";
-  } else {
-    found = std::to_string(count) + " POINT entities (" +
-            (count > 3 ? "the first three on lines " : "lines ") +
-            line_list(fiducials.line, std::min<std::size_t>(count, 3)) + ")";
-  }
-  add_diagnostic(answers.drawing_host_name + ": " + found +
-                 "; the map needs exactly 2, on opposite corners of the "
-                 "image");
-  if (survey.lone_line_feed_note) add_diagnostic(*survey.lone_line_feed_note);
-  end_program(1);
+  tovriga::check_fiducial_count(answers.drawing_host_name, survey.fiducials,
+                                survey.lone_line_feed_note);
 }
 
 // With --layer, ends the run when no TEXT entity of the drawing stands on a
@@ -233,53 +170,27 @@ void check_layers(const Answers& answers, const Survey& survey,
 }
 
 // Asks the remaining questions and fixes the scale.
-Calibration calibrate(const Answers& answers, Fiducials fiducials,
+Calibration calibrate(const Answers& answers, const Fiducials& fiducials,
                       const Options& options) {
-  // For a failure of a division: which one, and the lines of the two
-  // POINT entities in the order of the file.
-  const Text lines = " (lines " + line_list(fiducials.line, 2) + ")";
-  // Each axis is ordered on its own, so either diagonal will do.
-  if (fiducials.x[0] > fiducials.x[1])
-    std::swap(fiducials.x[0], fiducials.x[1]);
-  if (fiducials.y[0] > fiducials.y[1])
-    std::swap(fiducials.y[0], fiducials.y[1]);
   print_line("Located Fiducals");
   print_line("");
-  Calibration calibration;
-  calibration.digits = ask_whole("Number of digits in grave number ");
+  const Whole digits = ask_whole("Number of digits in grave number ");
   // With the image's size known, the two size questions show it as their
   // answers and read nothing.
   constexpr TextView kWidth = "Width  of Image in pixels ";
   constexpr TextView kHeight = "Height of Image in pixels ";
   Real image_width;
+  Real image_height;
   if (const auto& size = options.image_size) {
     image_width = give_real(kWidth, size->width);
-    calibration.image_height = give_real(kHeight, size->height);
+    image_height = give_real(kHeight, size->height);
   } else {
     image_width = ask_real(kWidth);
-    calibration.image_height = ask_real(kHeight);
+    image_height = ask_real(kHeight);
   }
-
-  // Equal fiducial x (or y) divides by zero here, after all the questions;
-  // 0 / 0 fails with "Overflow" instead.
-  calibration.origin_x = fiducials.x[0];
-  {
-    const Doing doing(
-        "the x scale, the image width over the x distance of the fiducials", {},
-        lines, 0, answers.drawing_host_name);
-    calibration.scale_x =
-        store_real(divide(widen(image_width), subtract(widen(fiducials.x[1]),
-                                                       widen(fiducials.x[0]))));
-  }
-  calibration.origin_y = fiducials.y[0];
-  {
-    const Doing doing(
-        "the y scale, the image height over the y distance of the fiducials",
-        {}, lines, 0, answers.drawing_host_name);
-    calibration.scale_y = store_real(
-        divide(widen(calibration.image_height),
-               subtract(widen(fiducials.y[1]), widen(fiducials.y[0]))));
-  }
+  Calibration calibration = calibration_for(
+      answers.drawing_host_name, fiducials, image_width, image_height);
+  calibration.digits = digits;
   return calibration;
 }
 

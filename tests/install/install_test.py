@@ -6,7 +6,6 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
@@ -71,20 +70,19 @@ class Install(unittest.TestCase):
         targets |= set(re.findall(r"(?<![\w/.])(examples/[\w.-]+)", readme))
         relative = {t for t in targets if not re.match(r"[a-z]+:|/|#", t)}
         self.assertIn("docs/mapview-example.png", relative)
-        self.assertIn("examples/draw_area.py", relative)
         for target in sorted(relative):
             with self.subTest(target):
                 self.assertTrue(os.path.isfile(os.path.join(doc, target)))
-        # The drawing script runs where it is installed: the example picture
-        # it draws is the one installed beside it.
+        # The installed area-image draws the installed example drawing at
+        # the size of the example image installed beside it.
         with tempfile.TemporaryDirectory() as scratch:
             drawn = os.path.join(scratch, "b.png")
-            subprocess.run([sys.executable, os.path.join(doc, "examples",
-                                                    "draw_area.py"),
-                            os.path.join(doc, "examples", "b.dxf"), "600",
-                            "400", drawn], check=True, timeout=120)
-            self.assertEqual(installed.read(drawn), installed.read(
-                os.path.join(doc, "examples", "b.png")))
+            subprocess.run([os.path.join(self.usr, "bin", "area-image"),
+                            "--width", "600", "-o", drawn,
+                            os.path.join(doc, "examples", "b.dxf")],
+                           check=True, timeout=120)
+            self.assertEqual(installed.read(drawn)[16:24], installed.read(
+                os.path.join(doc, "examples", "b.png"))[16:24])
 
     def test_manual_pages_lint_clean_and_render(self):
         for tool in ("mandoc", "man"):

@@ -92,14 +92,17 @@ def build_tree_programs():
 
 # Every file that the install step writes, below its prefix.
 INSTALLED_FILES = {
-    "bin/gravesite", "bin/make-picdata", "bin/mapview", "bin/peldra2",
-    "bin/talven", "bin/tovriga", "share/man/man1/gravesite.1.gz",
+    "bin/area-image", "bin/gravesite", "bin/make-picdata", "bin/mapview",
+    "bin/peldra2", "bin/talven", "bin/tovriga",
+    "share/man/man1/area-image.1.gz", "share/man/man1/gravesite.1.gz",
     "share/man/man1/mapview.1.gz",
     "share/man/man1/make-picdata.1.gz", "share/man/man1/peldra2.1.gz",
     "share/man/man1/talven.1.gz", "share/man/man1/tovriga.1.gz",
     "share/doc/graveground/README.md",
     "share/doc/graveground/changelog.gz",
     "share/doc/graveground/copyright",
+    "share/doc/graveground/docs/area-image-example.png",
+    "share/doc/graveground/docs/area-image-ezdxf.png",
     "share/doc/graveground/docs/gravesite-area.png",
     "share/doc/graveground/docs/gravesite-grave.png",
     "share/doc/graveground/docs/mapview-example.png",
@@ -108,7 +111,6 @@ INSTALLED_FILES = {
     "share/doc/graveground/examples/b-image-answers.txt",
     "share/doc/graveground/examples/b.dxf",
     "share/doc/graveground/examples/b.png",
-    "share/doc/graveground/examples/draw_area.py",
     "share/doc/graveground/examples/picdata.txt",
     "share/doc/graveground/examples/graves.csv",
     "share/doc/graveground/examples/make_pictures.sh",

@@ -64,6 +64,9 @@ class Package(unittest.TestCase):
         self.assertRegex(fields["Depends"], r"(^|, )libc6 \(>= [\d.]+\)")
         self.assertRegex(fields["Depends"], r"(^|, )libstdc\+\+6 ")
         self.assertRegex(fields["Depends"], r"(^|, )libexif12 ")
+        self.assertRegex(fields["Depends"], r"(^|, )libcairo2 ")
+        # area-image's font, which no library names.
+        self.assertRegex(fields["Depends"], r"(^|, )fonts-dejavu-core(,|$)")
         # make-picdata reads the sizes itself; no image tool is needed.
         self.assertNotIn("Recommends", fields)
 
