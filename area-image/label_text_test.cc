@@ -1,4 +1,4 @@
-#include "area-image/render.h"
+#include "area-image/label_text.h"
 
 #include <gtest/gtest.h>
 
