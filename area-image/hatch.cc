@@ -2,14 +2,9 @@
 
 #include <cstddef>
 #include <numbers>
-#include <optional>
 #include <utility>
 
-#include "common/number_parse.h"
-
 namespace area_image {
-
-using namespace common;
 
 namespace {
 
@@ -20,9 +15,7 @@ void append_edge(std::vector<Point>& path, long kind,
                  double pixels) {
   const auto value = [&](int code) {
     if (i >= pairs.size() || pairs[i].code != code) return 0.0;
-    const std::optional<Real> v = parse_real_if_valid(pairs[i].value);
-    ++i;
-    return v ? double{*v} : 0.0;
+    return pairs[i++].number();
   };
   const double kDegrees = std::numbers::pi / 180;
   if (kind == 1) {
@@ -84,11 +77,7 @@ std::vector<std::vector<Point>> hatch_paths(const Entity& e, double pixels) {
   const auto at = [&](int code) {
     return i < pairs.size() && pairs[i].code == code;
   };
-  const auto number = [&] {
-    const std::optional<Real> v = parse_real_if_valid(pairs[i].value);
-    ++i;
-    return v ? double{*v} : 0.0;
-  };
+  const auto number = [&] { return pairs[i++].number(); };
   // The number of the pair of `code` next, or `otherwise`, taking it.
   const auto take = [&](int code, double otherwise) {
     return at(code) ? number() : otherwise;
