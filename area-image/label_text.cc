@@ -28,22 +28,34 @@ void append_utf8(std::string& out, std::uint32_t c) {
   }
 }
 
-// The length of the UTF-8 character at `at`, or 0 when none starts there.
+// The length of the well-formed UTF-8 character at `at`, or 0 when none
+// starts there. Overlong forms, surrogates and characters past U+10FFFF are
+// none: cairo refuses a text holding one and then draws nothing more.
 std::size_t utf8_length(TextView text, std::size_t at) {
-  const auto b = static_cast<unsigned char>(text[at]);
+  const auto byte = [&](std::size_t i) {
+    return static_cast<unsigned char>(text[i]);
+  };
+  const unsigned char lead = byte(at);
   std::size_t length = 0;
-  if (b >= 0xC2 && b <= 0xDF) {
+  unsigned char low = 0x80;  // the range of the second byte
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;
-  } else if (b >= 0xE0 && b <= 0xEF) {
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
     length = 3;
-  } else if (b >= 0xF0 && b <= 0xF4) {
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
     length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
   } else {
     return 0;
   }
   if (at + length > text.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
   }
   return length;
 }
