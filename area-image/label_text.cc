@@ -28,38 +28,6 @@ void append_utf8(std::string& out, std::uint32_t c) {
   }
 }
 
-// The length of the well-formed UTF-8 character at `at`, or 0 when none
-// starts there. Overlong forms, surrogates and characters past U+10FFFF are
-// none: cairo refuses a text holding one and then draws nothing more.
-std::size_t utf8_length(TextView text, std::size_t at) {
-  const auto byte = [&](std::size_t i) {
-    return static_cast<unsigned char>(text[i]);
-  };
-  const unsigned char lead = byte(at);
-  std::size_t length = 0;
-  unsigned char low = 0x80;  // the range of the second byte
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return 0;
-  }
-  return length;
-}
-
 // The character of "\U+XXXX" at `at`, or nothing.
 std::optional<std::uint32_t> unicode_escape(TextView text, std::size_t at) {
   if (at + 7 > text.size() || text[at] != '\\' ||
