@@ -116,11 +116,16 @@ const Text* Entity::find(int code) const {
   return nullptr;
 }
 
-double Entity::number(int code, double otherwise) const {
-  const Text* value = find(code);
-  if (!value) return otherwise;
-  const std::optional<Real> real = parse_real_if_valid(*value);
+double Pair::number(double otherwise) const {
+  const std::optional<Real> real = parse_real_if_valid(value);
   return real ? double{*real} : otherwise;
+}
+
+double Entity::number(int code, double otherwise) const {
+  for (const Pair& pair : pairs) {
+    if (pair.code == code) return pair.number(otherwise);
+  }
+  return otherwise;
 }
 
 TextView Entity::layer() const {

@@ -20,6 +20,9 @@ namespace area_image {
 struct Pair {
   int code = 0;  // -1 for a code that is no whole number
   common::Text value;
+
+  // Its value as a number; `otherwise` when it is no valid number.
+  [[nodiscard]] double number(double otherwise = 0) const;
 };
 
 struct Entity {

@@ -11,6 +11,9 @@
 #include <utility>
 
 #include "area-image/geometry.h"
+#include "area-image/hatch.h"
+#include "area-image/label_text.h"
+#include "area-image/pen.h"
 #include "common/number_parse.h"
 
 namespace area_image {
@@ -19,77 +22,9 @@ using namespace common;
 
 namespace {
 
-// Beyond this many pixels from the image, cairo's fixed-point coordinates
-// (24.8 bits) would wrap; such a path is left out.
-constexpr double kFarthest = 4e6;
-// Glyphs larger than this many pixels are filled as paths: cairo keeps a
-// glyph drawn as a mask of its size.
-constexpr double kLargestMaskGlyph = 256;
-
 // A label of this many pixels per text height in its own frame gives its
 // box to within a 4096th of its height.
 constexpr double kLocalPixels = 4096;
-
-void append_utf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// The length of the UTF-8 character at `at`, or 0 when none starts there.
-std::size_t utf8_length(TextView text, std::size_t at) {
-  const auto b = static_cast<unsigned char>(text[at]);
-  std::size_t length = 0;
-  if (b >= 0xC2 && b <= 0xDF) {
-    length = 2;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    length = 3;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    length = 4;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
-  }
-  return length;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// The character of "\U+XXXX" at `at`, or nothing.
-std::optional<std::uint32_t> unicode_escape(TextView text, std::size_t at) {
-  if (at + 7 > text.size() || text[at] != '\\' ||
-      (text[at + 1] != 'U' && text[at + 1] != 'u') || text[at + 2] != '+') {
-    return std::nullopt;
-  }
-  std::uint32_t c = 0;
-  for (std::size_t i = at + 3; i < at + 7; ++i) {
-    const int v = hex_value(text[i]);
-    if (v < 0) return std::nullopt;
-    c = c * 16 + static_cast<std::uint32_t>(v);
-  }
-  if (c == 0 || (c >= 0xD800 && c < 0xE000)) return std::nullopt;
-  return c;
-}
 
 // The colour numbers 0 (by block) and 256 (by layer).
 constexpr int kByBlock = 0;
@@ -112,20 +47,8 @@ class Painter {
       : drawing_(drawing),
         calibration_(calibration),
         canvas_(canvas),
-        cr_(cr),
-        out_(out) {
-    cairo_select_font_face(cr_, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
-                           CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr_, 1);
-    cairo_text_extents_t capital;
-    cairo_text_extents(cr_, "H", &capital);
-    cap_ratio_ = capital.y_bearing < 0 ? -capital.y_bearing : 0.73;
-    // Lines of 1.5 pixels: a line of 1 pixel between two pixel rows shows
-    // as two rows of half its colour, which a light colour hardly shows.
-    cairo_set_line_width(cr_, 1.5);
-    cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
-  }
+        pen_(cr),
+        out_(out) {}
 
   void draw_model_space() {
     Frame top;
@@ -136,39 +59,58 @@ class Painter {
 
  private:
   void draw(const Entity& e, const Frame& frame) {
-    if (stopped_) return;
-    if (++drawn_ > kMaxDrawn) {
-      stopped_ = true;
-      out_.problems.push_back("more than " + std::to_string(kMaxDrawn) +
-                              " entities to draw, counting each block each "
-                              "time it is inserted; the rest is not drawn");
-      return;
-    }
-    if (e.number(67) == 1) return;  // paper space
-    const TextView type = e.type;
-    if (type == "POINT" || type == "ATTDEF" || type == "SEQEND" ||
-        type == "VERTEX" || type == "VIEWPORT") {
-      return;
-    }
+    if (!count_drawn() || !drawn_kind(e)) return;
     // An entity on layer 0 inside a block takes the layer of the INSERT.
     const Text own_layer = lower_case(e.layer());
     const TextView layer =
         own_layer == "0" && !frame.blocks.empty() ? frame.layer : own_layer;
     const auto found = drawing_.layers.find(Text(layer));
-    if (found != drawing_.layers.end() && !found->second.shown) return;
-    if (!canvas_.layers.empty() &&
-        std::find(canvas_.layers.begin(), canvas_.layers.end(), layer) ==
-            canvas_.layers.end()) {
-      return;
+    if (!layer_drawn(layer, found)) return;
+    draw_shape(e, frame, layer, colour_for(e, frame, found));
+  }
+
+  // Counts one entity more; false once more than kMaxDrawn were, and then
+  // the rest is not drawn.
+  bool count_drawn() {
+    if (stopped_) return false;
+    if (++drawn_ > kMaxDrawn) {
+      stopped_ = true;
+      out_.problems.push_back("more than " + std::to_string(kMaxDrawn) +
+                              " entities to draw, counting each block each "
+                              "time it is inserted; the rest is not drawn");
+      return false;
     }
-    const std::uint32_t colour = colour_for(e, frame, found);
+    return true;
+  }
+
+  // False for paper space and for the types that are never drawn.
+  static bool drawn_kind(const Entity& e) {
+    if (e.number(67) == 1) return false;  // paper space
+    const TextView type = e.type;
+    return type != "POINT" && type != "ATTDEF" && type != "SEQEND" &&
+           type != "VERTEX" && type != "VIEWPORT";
+  }
+
+  // False for a layer that is off or frozen, or not among --layer's.
+  bool layer_drawn(TextView layer,
+                   std::map<Text, Layer>::const_iterator found) const {
+    if (found != drawing_.layers.end() && !found->second.shown) return false;
+    return canvas_.layers.empty() ||
+           std::find(canvas_.layers.begin(), canvas_.layers.end(), layer) !=
+               canvas_.layers.end();
+  }
+
+  // The entity by its type, on `layer` in `colour`.
+  void draw_shape(const Entity& e, const Frame& frame, TextView layer,
+                  std::uint32_t colour) {
+    const TextView type = e.type;
     // Entities drawn in their own coordinate system: one whose extrusion
     // points down is seen from below, its x mirrored.
     const Affine own = e.number(230, 1) < 0
                            ? frame.to_pixels.after(scaling(-1, 1))
                            : frame.to_pixels;
     if (type == "LINE") {
-      stroke(
+      pen_.stroke(
           {
               {e.number(10), e.number(20)},
               {e.number(11), e.number(21)}
@@ -189,20 +131,20 @@ class Painter {
                  start * std::numbers::pi / 180, sweep * std::numbers::pi / 180,
                  pieces_of_arc(radius * own.stretch(),
                                sweep * std::numbers::pi / 180));
-      stroke(points, own, colour, circle);
+      pen_.stroke(points, own, colour, circle);
     } else if (type == "ELLIPSE") {
       std::vector<Point> points;
       append_ellipse(points, {e.number(10), e.number(20)},
                      {e.number(11), e.number(21)}, e.number(40, 1),
                      e.number(41), e.number(42, 2 * std::numbers::pi),
                      frame.to_pixels.stretch());
-      stroke(points, frame.to_pixels, colour, false);
+      pen_.stroke(points, frame.to_pixels, colour, false);
     } else if (type == "SOLID" || type == "TRACE") {
       const Point p0 = {e.number(10), e.number(20)};
       const Point p1 = {e.number(11), e.number(21)};
       const Point p2 = {e.number(12), e.number(22)};
       const Point p3 = e.find(13) ? Point{e.number(13), e.number(23)} : p2;
-      fill(
+      pen_.fill(
           {
               {p0, p1, p3, p2}
       },
@@ -341,132 +283,18 @@ class Painter {
     if (closed && vertices.size() > 1) {
       append_bulge(points, vertices.back(), vertices[0], bulges.back(), pixels);
     }
-    stroke(points, map, colour, false);
+    pen_.stroke(points, map, colour, false);
   }
 
   // A HATCH's boundary paths, filled when its fill is solid (code 70 of
   // 1), else drawn as lines.
   void draw_hatch(const Entity& e, const Affine& map, std::uint32_t colour) {
-    std::vector<std::vector<Point>> paths;
-    const double pixels = map.stretch();
-    const std::vector<Pair>& pairs = e.pairs;
-    std::size_t i = 0;
-    const auto at = [&](int code) {
-      return i < pairs.size() && pairs[i].code == code;
-    };
-    const auto number = [&] {
-      const std::optional<Real> v = parse_real_if_valid(pairs[i].value);
-      ++i;
-      return v ? double{*v} : 0.0;
-    };
-    // The number of the pair of `code` next, or `otherwise`, taking it.
-    const auto take = [&](int code, double otherwise) {
-      return at(code) ? number() : otherwise;
-    };
-    while (i < pairs.size() && pairs[i].code != 91)
-      ++i;
-    if (i == pairs.size()) return;
-    const auto count = static_cast<long>(number());
-    for (long p = 0; p < count && i < pairs.size(); ++p) {
-      while (i < pairs.size() && pairs[i].code != 92)
-        ++i;
-      if (i == pairs.size()) break;
-      const auto kind = static_cast<long>(number());
-      std::vector<Point> path;
-      if ((kind & 2) != 0) {  // a polyline
-        const bool bulged = take(72, 0) != 0;
-        take(73, 0);
-        const auto vertices = static_cast<long>(take(93, 0));
-        std::vector<Point> points;
-        std::vector<double> bulges;
-        for (long v = 0; v < vertices && at(10); ++v) {
-          const double x = number();
-          const double y = take(20, 0);
-          points.push_back({x, y});
-          bulges.push_back(bulged ? take(42, 0) : 0);
-        }
-        if (!points.empty()) {
-          path.push_back(points[0]);
-          for (std::size_t k = 0; k < points.size(); ++k) {
-            append_bulge(path, points[k], points[(k + 1) % points.size()],
-                         bulges[k], pixels);
-          }
-        }
-      } else {
-        const auto edges = static_cast<long>(take(93, 0));
-        for (long k = 0; k < edges && at(72); ++k) {
-          append_edge(path, static_cast<long>(number()), pairs, i, pixels);
-        }
-      }
-      if (!path.empty()) paths.push_back(std::move(path));
-    }
+    const std::vector<std::vector<Point>> paths = hatch_paths(e, map.stretch());
     if (e.number(70) == 1) {
-      fill(paths, map, colour);
+      pen_.fill(paths, map, colour);
     } else {
       for (const std::vector<Point>& path : paths) {
-        stroke(path, map, colour, true);
-      }
-    }
-  }
-
-  // One edge of a HATCH boundary (72: 1 line, 2 arc, 3 elliptic arc, 4
-  // spline, drawn through its control points), its pairs from `i` on.
-  static void append_edge(std::vector<Point>& path, long kind,
-                          const std::vector<Pair>& pairs, std::size_t& i,
-                          double pixels) {
-    const auto value = [&](int code) {
-      if (i >= pairs.size() || pairs[i].code != code) return 0.0;
-      const std::optional<Real> v = parse_real_if_valid(pairs[i].value);
-      ++i;
-      return v ? double{*v} : 0.0;
-    };
-    const double kDegrees = std::numbers::pi / 180;
-    if (kind == 1) {
-      const Point a = {value(10), value(20)};
-      const Point b = {value(11), value(21)};
-      path.push_back(a);
-      path.push_back(b);
-    } else if (kind == 2) {
-      const Point centre = {value(10), value(20)};
-      const double radius = value(40);
-      const double start = value(50);
-      const double end = value(51);
-      const bool ccw = value(73) != 0;
-      // A clockwise edge keeps the angles of its mirror image: it runs
-      // from -start clockwise to -end, as far as start to end.
-      const double sweep = sweep_degrees(start, end) * (ccw ? 1 : -1);
-      append_arc(path, centre, radius, (ccw ? start : -start) * kDegrees,
-                 sweep * kDegrees,
-                 pieces_of_arc(radius * pixels, sweep * kDegrees));
-    } else if (kind == 3) {
-      const Point centre = {value(10), value(20)};
-      const Point major = {value(11), value(21)};
-      const double ratio = value(40);
-      const double start = value(50) * kDegrees;
-      const double end = value(51) * kDegrees;
-      const bool ccw = value(73) != 0;
-      if (ccw) {
-        append_ellipse(path, centre, major, ratio, start, end, pixels);
-      } else {
-        // From -start clockwise to -end: the counter-clockwise arc from
-        // -end to -start, backwards.
-        std::vector<Point> arc;
-        append_ellipse(arc, centre, major, ratio, -end, -start, pixels);
-        path.insert(path.end(), arc.rbegin(), arc.rend());
-      }
-    } else if (kind == 4) {
-      while (i < pairs.size() && pairs[i].code != 10 && pairs[i].code != 72 &&
-             pairs[i].code != 92 && pairs[i].code != 97) {
-        ++i;
-      }
-      while (i < pairs.size() && pairs[i].code == 10) {
-        const double x = value(10);
-        path.push_back({x, value(20)});
-        if (i < pairs.size() && pairs[i].code == 42) ++i;
-      }
-      while (i < pairs.size() && pairs[i].code != 72 && pairs[i].code != 92 &&
-             pairs[i].code != 97) {
-        ++i;
+        pen_.stroke(path, map, colour, true);
       }
     }
   }
@@ -543,18 +371,15 @@ class Painter {
     }
     const double cap = box.baseline - box.cap_top;
     if (!(cap > 0)) return;
-    const double size = cap / cap_ratio_;
-    cairo_text_extents_t extents;
-    cairo_set_font_size(cr_, 1);
-    cairo_text_extents(cr_, shown.c_str(), &extents);
+    const double size = cap / pen_.cap_ratio();
     const double width_factor =
         text.width_factor > 0 ? double{text.width_factor} : 1.0;
     const TextPlace place = place_text(
-        box, extents.x_advance * size * width_factor, text.justification);
+        box, pen_.advance(shown) * size * width_factor, text.justification);
     const Affine glyphs =
         from_box.after(Affine{size * width_factor * place.squeeze, 0, 0, size,
                               place.start, box.baseline});
-    show(shown, glyphs, colour);
+    pen_.show(shown, glyphs, colour);
   }
 
   // True when the label's values stay within what a real holds in the
@@ -605,112 +430,26 @@ class Painter {
     double first = height;
     if (where / 3 == 1) first = height - block / 2;
     if (where / 3 == 2) first = height - block;
-    const double size = height / cap_ratio_;
+    const double size = height / pen_.cap_ratio();
     const Affine frame = map.after(translation(e.number(10), e.number(20)))
                              .after(rotation(degrees));
     for (std::size_t k = 0; k < lines.size(); ++k) {
       const std::string shown = text_shown(lines[k]);
       if (shown.empty()) continue;
-      cairo_text_extents_t extents;
-      cairo_set_font_size(cr_, 1);
-      cairo_text_extents(cr_, shown.c_str(), &extents);
-      const double width = extents.x_advance * size;
+      const double width = pen_.advance(shown) * size;
       const double x = where % 3 == 0   ? 0
                        : where % 3 == 1 ? -width / 2
                                         : -width;
       const double y = -(first + spacing * static_cast<double>(k));
-      show(shown, frame.after(Affine{size, 0, 0, -size, x, y}), colour);
+      pen_.show(shown, frame.after(Affine{size, 0, 0, -size, x, y}), colour);
     }
-  }
-
-  // Glyphs of size 1 through `glyphs` into the image.
-  void show(const std::string& text, const Affine& glyphs,
-            std::uint32_t colour) {
-    if (!glyphs.usable()) return;
-    const Point at = glyphs.apply({0, 0});
-    const double size = glyphs.stretch();
-    if (std::fabs(at.x) > kFarthest || std::fabs(at.y) > kFarthest ||
-        size > kFarthest / 16 || size < 0.05) {
-      return;
-    }
-    const cairo_matrix_t matrix = {glyphs.a, glyphs.b, glyphs.c,
-                                   glyphs.d, glyphs.e, glyphs.f};
-    set_colour(colour);
-    cairo_save(cr_);
-    cairo_set_matrix(cr_, &matrix);
-    cairo_set_font_size(cr_, 1);
-    cairo_move_to(cr_, 0, 0);
-    if (size > kLargestMaskGlyph) {
-      cairo_text_path(cr_, text.c_str());
-      cairo_restore(cr_);
-      cairo_fill(cr_);
-    } else {
-      cairo_show_text(cr_, text.c_str());
-      cairo_restore(cr_);
-    }
-    cairo_new_path(cr_);
-  }
-
-  void set_colour(std::uint32_t colour) {
-    cairo_set_source_rgb(cr_, ((colour >> 16) & 255) / 255.0,
-                         ((colour >> 8) & 255) / 255.0, (colour & 255) / 255.0);
-  }
-
-  // The points through `map` as a path; false, with no path, when one lies
-  // too far off to be drawn.
-  bool path_of(const std::vector<Point>& points, const Affine& map,
-               bool closed) {
-    if (points.empty()) return false;
-    bool first = true;
-    for (const Point& p : points) {
-      const Point q = map.apply(p);
-      if (!(std::fabs(q.x) <= kFarthest && std::fabs(q.y) <= kFarthest)) {
-        cairo_new_path(cr_);
-        return false;
-      }
-      if (first) {
-        cairo_move_to(cr_, q.x, q.y);
-        first = false;
-      } else {
-        cairo_line_to(cr_, q.x, q.y);
-      }
-    }
-    if (closed) cairo_close_path(cr_);
-    return true;
-  }
-
-  void stroke(const std::vector<Point>& points, const Affine& map,
-              std::uint32_t colour, bool closed) {
-    if (!path_of(points, map, closed)) return;
-    set_colour(colour);
-    cairo_stroke(cr_);
-  }
-
-  void fill(const std::vector<std::vector<Point>>& paths, const Affine& map,
-            std::uint32_t colour) {
-    bool any = false;
-    for (const std::vector<Point>& path : paths) {
-      if (!path_of(path, map, true)) {
-        cairo_new_path(cr_);
-        return;
-      }
-      any = true;
-    }
-    if (!any) return;
-    set_colour(colour);
-    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
-    // A fill has an edge of the lines' width too, so that a thin solid
-    // shows as a line does.
-    cairo_fill_preserve(cr_);
-    cairo_stroke(cr_);
   }
 
   const Drawing& drawing_;
   const tovriga::Calibration& calibration_;
   const Canvas& canvas_;
-  cairo_t* cr_;
+  Pen pen_;
   Rendering& out_;
-  double cap_ratio_ = 0.73;
   std::int64_t drawn_ = 0;
   bool stopped_ = false;
   std::set<Text> problems_seen_;
@@ -724,116 +463,6 @@ cairo_status_t append_png(void* closure, const unsigned char* data,
 }
 
 }  // namespace
-
-std::string text_shown(TextView label) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < label.size()) {
-    const char c = label[i];
-    if (c == '%' && i + 2 < label.size() && label[i + 1] == '%') {
-      const char code = label[i + 2];
-      const char lower = static_cast<char>(code | 0x20);
-      if (lower == 'c') {
-        append_utf8(out, 0x2300);
-      } else if (lower == 'd') {
-        append_utf8(out, 0xB0);
-      } else if (lower == 'p') {
-        append_utf8(out, 0xB1);
-      } else if (code == '%') {
-        out += '%';
-      } else if (lower == 'u' || lower == 'o' || lower == 'k') {
-        // underline, overline and strike-through switches: not drawn
-      } else if (code >= '0' && code <= '9') {
-        std::uint32_t n = 0;
-        std::size_t k = i + 2;
-        while (k < label.size() && k < i + 5 && label[k] >= '0' &&
-               label[k] <= '9') {
-          n = n * 10 + static_cast<std::uint32_t>(label[k] - '0');
-          ++k;
-        }
-        if (n >= 32) append_utf8(out, n);
-        i = k;
-        continue;
-      } else {
-        out += "%%";
-        i += 2;
-        continue;
-      }
-      i += 3;
-      continue;
-    }
-    if (const auto escaped = unicode_escape(label, i)) {
-      append_utf8(out, *escaped);
-      i += 7;
-      continue;
-    }
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 32 || b == 127) {
-      ++i;
-    } else if (b < 128) {
-      out += c;
-      ++i;
-    } else if (const std::size_t length = utf8_length(label, i)) {
-      out.append(label.substr(i, length));
-      i += length;
-    } else {
-      append_utf8(out, b);
-      ++i;
-    }
-  }
-  return out;
-}
-
-std::vector<Text> mtext_lines(TextView text) {
-  std::vector<Text> lines(1);
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == '{' || c == '}') {
-      ++i;
-      continue;
-    }
-    if (c != '\\' || i + 1 == text.size()) {
-      lines.back() += c;
-      ++i;
-      continue;
-    }
-    const char code = text[i + 1];
-    if (code == 'P') {
-      lines.emplace_back();
-      i += 2;
-    } else if (code == '~') {
-      lines.back() += ' ';
-      i += 2;
-    } else if (code == '\\' || code == '{' || code == '}') {
-      lines.back() += code;
-      i += 2;
-    } else if (code == 'U' || code == 'u') {
-      // \U+XXXX is left for text_shown.
-      lines.back() += c;
-      ++i;
-    } else if (code == 'S') {
-      // \Sa^b; stacked: drawn as a/b.
-      std::size_t k = i + 2;
-      while (k < text.size() && text[k] != ';') {
-        const char s = text[k];
-        lines.back() += s == '^' || s == '#' ? '/' : s;
-        ++k;
-      }
-      i = k + 1;
-    } else if (code == 'L' || code == 'l' || code == 'O' || code == 'o' ||
-               code == 'K' || code == 'k' || code == 'X' || code == 'N') {
-      i += 2;
-    } else {
-      // \f, \F, \H, \W, \Q, \T, \A, \C, \c, \p and others run to ";".
-      std::size_t k = i + 2;
-      while (k < text.size() && text[k] != ';')
-        ++k;
-      i = k + 1;
-    }
-  }
-  return lines;
-}
 
 Rendering render(const Drawing& drawing,
                  const tovriga::Calibration& calibration,

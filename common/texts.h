@@ -95,6 +95,11 @@ void lower_case(TextView text, Text& lowered);
 // True when lower_case(text) is `lower`, without making that text.
 [[nodiscard]] bool lowers_to(TextView text, TextView lower);
 
+// The length of the well-formed UTF-8 character at `at` (before the end of
+// `text`): 1 for bytes 0 to 127, 2 to 4 for a sequence, 0 when none starts
+// there. Overlong forms, surrogates and characters past U+10FFFF are none.
+[[nodiscard]] std::size_t utf8_length(TextView text, std::size_t at);
+
 // `first` followed by `second`. Fails with kIllegalFunctionCall when the two
 // together are longer than 32767 bytes.
 [[nodiscard]] Text join(TextView first, TextView second);

@@ -257,5 +257,27 @@ TEST(CompareTexts, ByteOrderThenLength) {
   }
 }
 
+TEST(Utf8Length, WellFormedSequencesOnly) {
+  const struct {
+    TextView text;
+    std::size_t length;
+  } kRows[] = {
+      {"a",                1},
+      {"\xc3\xa9",         2},
+      {"\xe2\x8c\x80",     3},
+      {"\xf0\x9f\x98\x80", 4},
+      {"\xc3",             0}, // cut short
+      {"\xc3\x41",         0},
+      {"\xc1\xbf",         0}, // overlong
+      {"\xe0\x80\xaf",     0},
+      {"\xf0\x80\x80\xaf", 0},
+      {"\xed\xa0\x80",     0}, // surrogate
+      {"\xf4\x90\x80\x80", 0}, // past U+10FFFF
+      {"\x80",             0},
+  };
+  for (const auto& r : kRows)
+    EXPECT_EQ(r.length, utf8_length(r.text, 0)) << r.text;
+}
+
 }  // namespace
 }  // namespace common
