@@ -20,6 +20,7 @@
 #include "tovriga/fiducials.h"
 #include "tovriga/group_pairs.h"
 #include "tovriga/map_line.h"
+#include "tovriga/plots.h"
 
 namespace tovriga {
 
@@ -314,9 +315,34 @@ class TextEntities {
   std::int64_t own_label_line_ = 0;  // of its code 1, 0 for none
 };
 
+// With --plots, before pass 2: the outlines of the drawing, in the image's
+// pixels.
+PlotMap read_plots(const Answers& answers, const Calibration& calibration,
+                   const Options& options) {
+  open_input(kDrawing, answers.drawing_name);
+  Outlines outlines = read_outlines(input_reader(kDrawing), *options.plots);
+  close_all();
+  PlotIndex index(outlines.outlines, calibration);
+  for (const PlotNote& note : outlines.notes) {
+    index.notes.push_back(note);
+  }
+  return PlotMap(std::move(index));
+}
+
+// The notes on outlines, each "FILE:LINE: note: ..." on standard error.
+void add_plot_notes(const Answers& answers,
+                    const std::vector<PlotNote>& notes) {
+  for (const PlotNote& note : notes) {
+    add_diagnostic(answers.drawing_host_name + ":" + std::to_string(note.line) +
+                   ": note: " + note.text);
+  }
+}
+
 // Pass 2: one map line per TEXT entity whose label holds a grave number.
 void write_map(const Answers& answers, const Calibration& calibration,
                const Options& options) {
+  std::optional<PlotMap> plots;
+  if (options.plots) plots.emplace(read_plots(answers, calibration, options));
   open_input(kDrawing, answers.drawing_name);
   open_output(kMap, answers.map_name);
   ByteWriter& map = output_writer(kMap);
@@ -332,12 +358,18 @@ void write_map(const Answers& answers, const Calibration& calibration,
                           {}, entities.label_line);
         // The rectangle first, for every entity, then the label.
         const Rectangle rectangle = rectangle_of(entities.groups, calibration);
-        const std::optional<Text> line = map_line(
-            entities.groups.label, rectangle, answers.area, calibration.digits);
-        if (line) map.write_line(*line);
+        if (plots) {
+          plots->take(entities.groups.label, rectangle, answers.area,
+                      calibration.digits);
+        } else if (const std::optional<Text> line =
+                       map_line(entities.groups.label, rectangle, answers.area,
+                                calibration.digits)) {
+          map.write_line(*line);
+        }
         entities.next_entity();
       },
       [](Real, TextView) {});
+  if (plots) add_plot_notes(answers, plots->write(map));
   close_all();
 }
 

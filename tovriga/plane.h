@@ -1,0 +1,62 @@
+// tovriga/plane.h: the plane geometry of a drawing's outlines that tovriga
+// and area-image share: points, the arcs that polyline bulges stand for,
+// a polyline's path with its arcs as straight pieces, and whether a point
+// lies in a polygon. Pure functions in doubles, of drawing units or pixels
+// alike.
+#pragma once
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tovriga {
+
+struct Point {
+  double x = 0;
+  double y = 0;
+};
+
+// An arc about `centre` of `radius` from the angle `start` through `sweep`
+// radians (negative: clockwise).
+struct Arc {
+  Point centre;
+  double radius = 0;
+  double start = 0;
+  double sweep = 0;
+};
+
+// The arc between two polyline vertices whose bulge is `bulge`, the tangent
+// of a quarter of its angle (positive: counter-clockwise); nothing for a
+// straight piece: bulge 0 or no finite number, or both vertices one point.
+[[nodiscard]] std::optional<Arc> bulge_arc(Point from, Point to, double bulge);
+
+// Appends the points of `arc` at `pieces` equal steps, both ends included.
+void append_arc(std::vector<Point>& points, const Arc& arc, int pieces);
+
+// How many straight pieces draw an arc: a caller's rule.
+using ArcPieces = std::function<int(const Arc&)>;
+
+// Appends the piece from `from` to `to` with bulge `bulge`: the points
+// after `from` up to `to` included, `to` exactly as given, an arc in
+// `pieces(arc)` straight pieces.
+void append_bulge(std::vector<Point>& points, Point from, Point to,
+                  double bulge, const ArcPieces& pieces);
+
+// The path of a polyline through `vertices`, `bulges[k]` the bulge of the
+// piece that starts at vertex k (as many as there are vertices): the first
+// vertex, then each piece, and with `closed` the piece back to the first
+// vertex, which ends on it. Empty for no vertices.
+[[nodiscard]] std::vector<Point> bulged_path(const std::vector<Point>& vertices,
+                                             const std::vector<double>& bulges,
+                                             bool closed,
+                                             const ArcPieces& pieces);
+
+// Whether `point` lies inside the polygon `polygon` (its last vertex joins
+// its first) or on one of its edges or vertices. Edges that cross are read
+// by the even-odd rule.
+[[nodiscard]] bool in_polygon(Point point, const std::vector<Point>& polygon);
+
+// The area of `polygon`, positive when its vertices run counter-clockwise
+// (x right, y up).
+[[nodiscard]] double signed_area(const std::vector<Point>& polygon);
+
+}  // namespace tovriga
