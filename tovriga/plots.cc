@@ -21,10 +21,12 @@ namespace {
 
 // An arc of an outline in straight pieces of at most 10 degrees: a plot's
 // rounded corner stays within a small part of its radius, and a circle is
-// 36 pieces.
+// 36 pieces. A bulge is read as a real, so a quarter circle's sweep may
+// come out a hair above 90 degrees, which is still 9 pieces.
 int pieces_of_ten_degrees(const Arc& arc) {
   constexpr double kStep = std::numbers::pi / 18;
-  return std::max(1, static_cast<int>(std::ceil(std::fabs(arc.sweep) / kStep)));
+  const double pieces = std::ceil(std::fabs(arc.sweep) / kStep - 1e-4);
+  return std::max(1, static_cast<int>(pieces));
 }
 
 // A polyline being read: its vertices and whether it can still be used.
@@ -526,17 +528,17 @@ void PlotMap::take(TextView label, const Rectangle& rectangle, TextView area,
                      index_.smallest_around(centre)});
 }
 
-std::vector<PlotNote> PlotMap::write(ByteWriter& map) const {
+std::vector<PlotNote> PlotMap::write(
+    const std::function<void(TextView)>& write) const {
   std::vector<std::vector<std::size_t>> held(index_.size());
   for (std::size_t k = 0; k < labels_.size(); ++k) {
     if (labels_[k].plot) held[*labels_[k].plot].push_back(k);
   }
   for (const Label& label : labels_) {
     if (label.plot && held[*label.plot].size() == 1) {
-      map.write_line(
-          polygon_line(index_.coords(*label.plot), label.attributes));
+      write(polygon_line(index_.coords(*label.plot), label.attributes));
     } else {
-      map.write_line(rectangle_line(label.rectangle, label.attributes));
+      write(rectangle_line(label.rectangle, label.attributes));
     }
   }
 

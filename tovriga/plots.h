@@ -13,12 +13,12 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "common/reader.h"
 #include "common/texts.h"
-#include "common/writer.h"
 #include "tovriga/map_line.h"
 #include "tovriga/plane.h"
 
@@ -123,10 +123,12 @@ class PlotMap {
   void take(common::TextView label, const Rectangle& rectangle,
             common::TextView area, common::Whole digits);
 
-  // Writes every line, a label whose outline is its own with the outline,
-  // every other with its rectangle. Gives the notes for the outlines that
-  // hold two or more grave labels, naming them, and the index's notes.
-  [[nodiscard]] std::vector<PlotNote> write(common::ByteWriter& map) const;
+  // Hands every line to `write`, in the order taken: a label whose outline
+  // is its own with the outline, every other with its rectangle. Gives the
+  // notes for the outlines that hold two or more grave labels, naming
+  // them, and the index's notes, in the order of their lines.
+  [[nodiscard]] std::vector<PlotNote> write(
+      const std::function<void(common::TextView)>& write) const;
 
  private:
   struct Label {

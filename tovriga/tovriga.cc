@@ -369,7 +369,10 @@ void write_map(const Answers& answers, const Calibration& calibration,
         entities.next_entity();
       },
       [](Real, TextView) {});
-  if (plots) add_plot_notes(answers, plots->write(map));
+  if (plots) {
+    add_plot_notes(
+        answers, plots->write([&map](TextView line) { map.write_line(line); }));
+  }
   close_all();
 }
 
