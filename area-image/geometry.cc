@@ -122,18 +122,18 @@ int pieces_of_arc(double radius, double sweep) {
 
 void append_arc(std::vector<Point>& points, Point centre, double radius,
                 double start, double sweep, int pieces) {
-  tovriga::append_arc(points, {centre, radius, start, sweep}, pieces);
+  drawing::append_arc(points, {centre, radius, start, sweep}, pieces);
 }
 
-tovriga::ArcPieces pieces_at(double pixels) {
-  return [pixels](const tovriga::Arc& arc) {
+drawing::ArcPieces pieces_at(double pixels) {
+  return [pixels](const drawing::Arc& arc) {
     return pieces_of_arc(arc.radius * pixels, arc.sweep);
   };
 }
 
 void append_bulge(std::vector<Point>& points, Point from, Point to,
                   double bulge, double pixels) {
-  tovriga::append_bulge(points, from, to, bulge, pieces_at(pixels));
+  drawing::append_bulge(points, from, to, bulge, pieces_at(pixels));
 }
 
 void append_ellipse(std::vector<Point>& points, Point centre, Point major,

@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "drawing/plane.h"
 #include "tovriga/map_line.h"
-#include "tovriga/plane.h"
 
 namespace area_image {
 
-// The points and arcs of polylines are tovriga's (tovriga/plane.h), which
-// reads the same bulges for the outlines of its map.
-using tovriga::Point;
+// Points and the arcs of polyline bulges are the shared ones of
+// drawing/plane.h, through which tovriga reads the outlines of plots too.
+using drawing::Point;
 
 // The map (x, y) -> (a x + c y + e, b x + d y + f).
 struct Affine {
@@ -66,10 +66,10 @@ void append_arc(std::vector<Point>& points, Point centre, double radius,
 
 // How many pieces draw an arc of a drawing in pixels within a quarter
 // pixel, `pixels` the map's stretch: pieces_of_arc of its radius in pixels.
-[[nodiscard]] tovriga::ArcPieces pieces_at(double pixels);
+[[nodiscard]] drawing::ArcPieces pieces_at(double pixels);
 
 // The arc between two polyline vertices whose bulge is `bulge`
-// (tovriga::append_bulge), in pieces_at(pixels) pieces.
+// (drawing::append_bulge), in pieces_at(pixels) pieces.
 void append_bulge(std::vector<Point>& points, Point from, Point to,
                   double bulge, double pixels);
 

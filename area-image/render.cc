@@ -333,7 +333,7 @@ class Painter {
                    const std::vector<double>& bulges, bool closed,
                    const Affine& map, std::uint32_t colour) {
     if (vertices.empty()) return;
-    const std::vector<Point> points = tovriga::bulged_path(
+    const std::vector<Point> points = drawing::bulged_path(
         vertices, bulges, closed, pieces_at(map.stretch()));
     stroke(points, map, colour, false);
   }

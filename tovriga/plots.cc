@@ -16,6 +16,8 @@
 namespace tovriga {
 
 using namespace common;
+using drawing::Arc;
+using drawing::Point;
 
 namespace {
 
@@ -223,7 +225,7 @@ class OutlineReading {
     Outline outline;
     outline.line = p.line;
     outline.points =
-        bulged_path(p.vertices, p.bulges, true, pieces_of_ten_degrees);
+        drawing::bulged_path(p.vertices, p.bulges, true, pieces_of_ten_degrees);
     if (outline.points.size() > 1) outline.points.pop_back();  // the first
     if (outline.points.size() < 3) {
       note(p.line, "the closed " + p.type + " has " +
@@ -376,7 +378,7 @@ std::vector<Outline> line_loops(const std::vector<Point>& from,
       const std::size_t back = place[h ^ 1];
       h = around[(back + around.size() - 1) % around.size()];
     }
-    if (loop.points.size() >= 3 && signed_area(loop.points) > 0) {
+    if (loop.points.size() >= 3 && drawing::signed_area(loop.points) > 0) {
       loops.push_back(std::move(loop));
     }
   }
@@ -443,7 +445,7 @@ PlotIndex::PlotIndex(const std::vector<Outline>& outlines,
       plot.top = std::min(plot.top, p.y);
       plot.bottom = std::max(plot.bottom, p.y);
     }
-    plot.area = std::fabs(signed_area(plot.pixels));
+    plot.area = std::fabs(drawing::signed_area(plot.pixels));
     plots_.push_back(std::move(plot));
   }
   if (plots_.empty()) return;
@@ -507,7 +509,7 @@ std::optional<std::size_t> PlotIndex::smallest_around(Point point) const {
                  (plot.area == plots_[*best].area && i > *best))) {
       return;
     }
-    if (in_polygon(point, plot.pixels)) best = i;
+    if (drawing::in_polygon(point, plot.pixels)) best = i;
   };
   const std::size_t c = cell_of(point.x, left_, cell_width_, columns_);
   const std::size_t r = cell_of(point.y, top_, cell_height_, rows_);

@@ -19,8 +19,8 @@
 
 #include "common/reader.h"
 #include "common/texts.h"
+#include "drawing/plane.h"
 #include "tovriga/map_line.h"
-#include "tovriga/plane.h"
 
 namespace tovriga {
 
@@ -34,7 +34,7 @@ struct PlotNote {
 // An outline in drawing units, its last point joined to its first, and the
 // line of its entity's type name (of its first LINE, for a loop).
 struct Outline {
-  std::vector<Point> points;
+  std::vector<drawing::Point> points;
   std::int64_t line = 0;
 };
 
@@ -57,7 +57,8 @@ struct Outlines {
 // smallest loop around the points inside it. Lines with a free end, and
 // lines that cross without meeting, bound no face.
 [[nodiscard]] std::vector<Outline> line_loops(
-    const std::vector<Point>& from, const std::vector<Point>& to,
+    const std::vector<drawing::Point>& from,
+    const std::vector<drawing::Point>& to,
     const std::vector<std::int64_t>& lines);
 
 // Outlines in the image's pixels, found by a point: a grid of cells over
@@ -75,7 +76,8 @@ class PlotIndex {
   // The index of the smallest outline (by its area in pixels, the first of
   // equal ones) that holds `point` inside or on its edge; nothing when none
   // does.
-  [[nodiscard]] std::optional<std::size_t> smallest_around(Point point) const;
+  [[nodiscard]] std::optional<std::size_t> smallest_around(
+      drawing::Point point) const;
 
   // The vertices of outline `index`, x1, y1, x2, y2, ..., in pixels.
   [[nodiscard]] const std::vector<common::Real>& coords(
@@ -93,7 +95,7 @@ class PlotIndex {
 
  private:
   struct Plot {
-    std::vector<Point> pixels;
+    std::vector<drawing::Point> pixels;
     std::vector<common::Real> coords;
     double area = 0;
     double left = 0, top = 0, right = 0, bottom = 0;

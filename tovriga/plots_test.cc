@@ -15,6 +15,10 @@
 namespace tovriga {
 namespace {
 
+using drawing::in_polygon;
+using drawing::Point;
+using drawing::signed_area;
+
 using common::Text;
 
 // Drawing bytes, CR LF lines: each pair a code line and a value line.

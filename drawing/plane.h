@@ -1,14 +1,13 @@
-// tovriga/plane.h: the plane geometry of a drawing's outlines that tovriga
-// and area-image share: points, the arcs that polyline bulges stand for,
-// a polyline's path with its arcs as straight pieces, and whether a point
-// lies in a polygon. Pure functions in doubles, of drawing units or pixels
-// alike.
+// drawing/plane.h: the plane geometry that tovriga, area-image and mapview
+// share: points, the arcs that polyline bulges stand for, a polyline's path
+// with its arcs as straight pieces, and where a point lies against a
+// polygon. Pure functions in doubles, of drawing units or pixels alike.
 #pragma once
 #include <functional>
 #include <optional>
 #include <vector>
 
-namespace tovriga {
+namespace drawing {
 
 struct Point {
   double x = 0;
@@ -59,4 +58,4 @@ void append_bulge(std::vector<Point>& points, Point from, Point to,
 // (x right, y up).
 [[nodiscard]] double signed_area(const std::vector<Point>& polygon);
 
-}  // namespace tovriga
+}  // namespace drawing

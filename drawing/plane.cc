@@ -1,8 +1,8 @@
-#include "tovriga/plane.h"
+#include "drawing/plane.h"
 
 #include <cmath>
 
-namespace tovriga {
+namespace drawing {
 
 std::optional<Arc> bulge_arc(Point from, Point to, double bulge) {
   const double dx = to.x - from.x;
@@ -88,4 +88,4 @@ double signed_area(const std::vector<Point>& polygon) {
   return twice / 2;
 }
 
-}  // namespace tovriga
+}  // namespace drawing

@@ -1,4 +1,4 @@
-#include "tovriga/plane.h"
+#include "drawing/plane.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-namespace tovriga {
+namespace drawing {
 namespace {
 
 TEST(InPolygon, EdgesAndVerticesCountAsInside) {
@@ -95,4 +95,4 @@ TEST(BulgedPath, ArcsInTheGivenPiecesEndingOnTheVertices) {
 }
 
 }  // namespace
-}  // namespace tovriga
+}  // namespace drawing
