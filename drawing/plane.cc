@@ -55,7 +55,7 @@ std::vector<Point> bulged_path(const std::vector<Point>& vertices,
   return points;
 }
 
-bool in_polygon(Point point, const std::vector<Point>& polygon) {
+Side side_of(Point point, const std::vector<Point>& polygon) {
   bool inside = false;
   const std::size_t n = polygon.size();
   for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
@@ -67,7 +67,7 @@ bool in_polygon(Point point, const std::vector<Point>& polygon) {
     if (cross == 0 && std::fmin(a.x, b.x) <= point.x &&
         point.x <= std::fmax(a.x, b.x) && std::fmin(a.y, b.y) <= point.y &&
         point.y <= std::fmax(a.y, b.y)) {
-      return true;
+      return Side::kOnEdge;
     }
     // The edge crosses the ray to the right of the point; an edge counts
     // its lower end and not its upper, so a vertex on the ray counts once.
@@ -76,7 +76,7 @@ bool in_polygon(Point point, const std::vector<Point>& polygon) {
       if (point.x < x) inside = !inside;
     }
   }
-  return inside;
+  return inside ? Side::kInside : Side::kOutside;
 }
 
 double signed_area(const std::vector<Point>& polygon) {

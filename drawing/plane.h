@@ -49,10 +49,17 @@ void append_bulge(std::vector<Point>& points, Point from, Point to,
                                              bool closed,
                                              const ArcPieces& pieces);
 
-// Whether `point` lies inside the polygon `polygon` (its last vertex joins
-// its first) or on one of its edges or vertices. Edges that cross are read
-// by the even-odd rule.
-[[nodiscard]] bool in_polygon(Point point, const std::vector<Point>& polygon);
+// Where `point` lies against the polygon `polygon` (its last vertex joins
+// its first): inside, on one of its edges or vertices, or outside. Edges
+// that cross are read by the even-odd rule.
+enum class Side { kOutside, kOnEdge, kInside };
+[[nodiscard]] Side side_of(Point point, const std::vector<Point>& polygon);
+
+// Whether `point` lies inside `polygon` or on its edge.
+[[nodiscard]] inline bool in_polygon(Point point,
+                                     const std::vector<Point>& polygon) {
+  return side_of(point, polygon) != Side::kOutside;
+}
 
 // The area of `polygon`, positive when its vertices run counter-clockwise
 // (x right, y up).

@@ -9,7 +9,7 @@
 namespace drawing {
 namespace {
 
-TEST(InPolygon, EdgesAndVerticesCountAsInside) {
+TEST(SideOf, InsideOnAnEdgeOrVertexAndOutside) {
   // A square and an L, whose inner corner at (1, 1) points into it.
   const std::vector<Point> square = {
       {0, 0},
@@ -28,23 +28,23 @@ TEST(InPolygon, EdgesAndVerticesCountAsInside) {
   const struct {
     const std::vector<Point>* polygon;
     Point point;
-    bool inside;
+    Side side;
   } kRows[] = {
-      {&square, {1, 1},     true },
-      {&square, {0, 0},     true }, // a vertex
-      {&square, {2, 1},     true }, // an edge
-      {&square, {1, 2},     true }, // the top edge
-      {&square, {2.001, 1}, false},
-      {&square, {-1, 0},    false}, // on the line of the bottom edge
-      {&square, {3, 2},     false}, // level with a vertex
-      {&ell,    {1.5, 1.5}, false}, // the notch
-      {&ell,    {1, 1},     true }, // its inner corner
-      {&ell,    {0.5, 1},   true }, // level with the inner corner
-      {&ell,    {1.5, 0.5}, true },
-      {&ell,    {3, 1},     false}, // level with two vertices
+      {&square, {1, 1},     Side::kInside },
+      {&square, {0, 0},     Side::kOnEdge }, // a vertex
+      {&square, {2, 1},     Side::kOnEdge }, // an edge
+      {&square, {1, 2},     Side::kOnEdge }, // the top edge
+      {&square, {2.001, 1}, Side::kOutside},
+      {&square, {-1, 0},    Side::kOutside}, // on the line of the bottom edge
+      {&square, {3, 2},     Side::kOutside}, // level with a vertex
+      {&ell,    {1.5, 1.5}, Side::kOutside}, // the notch
+      {&ell,    {1, 1},     Side::kOnEdge }, // its inner corner
+      {&ell,    {0.5, 1},   Side::kInside }, // level with the inner corner
+      {&ell,    {1.5, 0.5}, Side::kInside },
+      {&ell,    {3, 1},     Side::kOutside}, // level with two vertices
   };
   for (const auto& r : kRows) {
-    EXPECT_EQ(r.inside, in_polygon(r.point, *r.polygon))
+    EXPECT_EQ(r.side, side_of(r.point, *r.polygon))
         << r.point.x << "," << r.point.y;
   }
 }
