@@ -79,9 +79,15 @@ bool holds(const Shape& shape, int x, int y, bool edges) {
          (edges && side == drawing::Side::kOnEdge);
 }
 
+// Boxes shared by more pixels than this are taken to overlap uncounted: a
+// map without an image may hold polygons of any size.
+constexpr double kMostCountedPixels = 1 << 22;
+
 // The pixels of `box` (within the image) that both areas hold inside,
 // counted up to `enough`: polygons that share an edge share no pixel.
 int shared_pixels(const Box& box, const Shape& a, const Shape& b, int enough) {
+  if ((box.right - box.left) * (box.bottom - box.top) > kMostCountedPixels)
+    return enough;
   const auto x0 = static_cast<int>(std::floor(box.left));
   const auto x1 = static_cast<int>(std::ceil(box.right));
   const auto y0 = static_cast<int>(std::floor(box.top));
