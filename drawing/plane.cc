@@ -55,7 +55,7 @@ std::vector<Point> bulged_path(const std::vector<Point>& vertices,
   return points;
 }
 
-Side side_of(Point point, const std::vector<Point>& polygon) {
+Side side_of(Point point, std::span<const Point> polygon) {
   bool inside = false;
   const std::size_t n = polygon.size();
   for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
@@ -79,7 +79,7 @@ Side side_of(Point point, const std::vector<Point>& polygon) {
   return inside ? Side::kInside : Side::kOutside;
 }
 
-double signed_area(const std::vector<Point>& polygon) {
+double signed_area(std::span<const Point> polygon) {
   double twice = 0;
   const std::size_t n = polygon.size();
   for (std::size_t i = 0, j = n - 1; i < n; j = i++) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace drawing {
@@ -53,16 +54,16 @@ void append_bulge(std::vector<Point>& points, Point from, Point to,
 // its first): inside, on one of its edges or vertices, or outside. Edges
 // that cross are read by the even-odd rule.
 enum class Side { kOutside, kOnEdge, kInside };
-[[nodiscard]] Side side_of(Point point, const std::vector<Point>& polygon);
+[[nodiscard]] Side side_of(Point point, std::span<const Point> polygon);
 
 // Whether `point` lies inside `polygon` or on its edge.
 [[nodiscard]] inline bool in_polygon(Point point,
-                                     const std::vector<Point>& polygon) {
+                                     std::span<const Point> polygon) {
   return side_of(point, polygon) != Side::kOutside;
 }
 
 // The area of `polygon`, positive when its vertices run counter-clockwise
 // (x right, y up).
-[[nodiscard]] double signed_area(const std::vector<Point>& polygon);
+[[nodiscard]] double signed_area(std::span<const Point> polygon);
 
 }  // namespace drawing

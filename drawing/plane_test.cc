@@ -57,7 +57,8 @@ TEST(SignedArea, PositiveCounterClockwise) {
       {0, 2}
   };
   EXPECT_EQ(4, signed_area(square));
-  EXPECT_EQ(-4, signed_area({square.rbegin(), square.rend()}));
+  const std::vector<Point> clockwise(square.rbegin(), square.rend());
+  EXPECT_EQ(-4, signed_area(clockwise));
 }
 
 TEST(BulgedPath, ArcsInTheGivenPiecesEndingOnTheVertices) {

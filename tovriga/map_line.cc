@@ -245,7 +245,7 @@ Text rectangle_line(const Rectangle& rectangle, TextView attributes) {
   return line;
 }
 
-Text polygon_line(const std::vector<Real>& coords, TextView attributes) {
+Text polygon_line(std::span<const Real> coords, TextView attributes) {
   Text line = "<area shape=\"poly\" coords=\"";
   for (std::size_t i = 0; i < coords.size(); ++i) {
     if (i > 0) line += ',';

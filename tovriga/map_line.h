@@ -7,7 +7,7 @@
 // the run through common's `fail`, as it would in the middle of the map.
 #pragma once
 #include <optional>
-#include <vector>
+#include <span>
 
 #include "common/numbers.h"
 #include "common/texts.h"
@@ -113,7 +113,7 @@ struct GraveNumber {
     common::TextView label, common::TextView area, common::Whole digits);
 [[nodiscard]] common::Text rectangle_line(const Rectangle& rectangle,
                                           common::TextView attributes);
-[[nodiscard]] common::Text polygon_line(const std::vector<common::Real>& coords,
+[[nodiscard]] common::Text polygon_line(std::span<const common::Real> coords,
                                         common::TextView attributes);
 
 }  // namespace tovriga

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -42,9 +43,11 @@ struct Polyline {
   std::vector<double> bulges;
 };
 
-class OutlineReading {
+}  // namespace
+
+class OutlineReader::Reading {
  public:
-  explicit OutlineReading(TextView layer) : layer_(lower_case(layer)) {}
+  explicit Reading(TextView layer) : layer_(lower_case(layer)) {}
 
   // The pairs of the entity whose type name stands on `line`.
   void begin(TextView type, std::int64_t line) {
@@ -255,27 +258,35 @@ class OutlineReading {
   Outlines found_;
 };
 
-}  // namespace
+OutlineReader::OutlineReader(TextView layer)
+    : reading_(std::make_unique<Reading>(layer)) {}
+OutlineReader::OutlineReader(OutlineReader&&) noexcept = default;
+OutlineReader& OutlineReader::operator=(OutlineReader&&) noexcept = default;
+OutlineReader::~OutlineReader() = default;
+
+void OutlineReader::take_pair(Real code, TextView value, std::int64_t line) {
+  if (code == 0) {
+    reading_->end();
+    reading_->begin(value, line);
+  } else {
+    reading_->take(code, value, line);
+  }
+}
+
+Outlines OutlineReader::finish() {
+  reading_->end();
+  return reading_->finish();
+}
 
 Outlines read_outlines(ByteReader& drawing, TextView layer) {
-  OutlineReading reading(layer);
+  OutlineReader reader(layer);
   GroupReader pairs(drawing);
-  bool more = pairs.read();
+  bool more = true;
   while (more) {
-    if (pairs.code != 0) {
-      more = pairs.read();
-      continue;
-    }
-    reading.begin(pairs.value, pairs.line());
-    const Doing doing("reading the drawing's outlines");
     more = pairs.read();
-    while (more && pairs.code != 0) {
-      reading.take(pairs.code, pairs.value, pairs.line());
-      more = pairs.read();
-    }
-    reading.end();
+    reader.take_pair(pairs.code, pairs.value, pairs.line());
   }
-  return reading.finish();
+  return reader.finish();
 }
 
 std::vector<Outline> line_loops(const std::vector<Point>& from,
@@ -396,9 +407,11 @@ PlotIndex::PlotIndex(const std::vector<Outline>& outlines,
   const double width_y = double{calibration.scale_y};
   const double origin_x = double{calibration.origin_x};
   const double origin_y = double{calibration.origin_y};
+  std::vector<Point> pixels;  // of one outline
   for (const Outline& outline : outlines) {
     Plot plot;
     plot.line = outline.line;
+    pixels.clear();
     bool far = false;
     for (const Point& p : outline.points) {
       const double dx = (p.x - origin_x) * width_x;
@@ -413,15 +426,15 @@ PlotIndex::PlotIndex(const std::vector<Outline>& outlines,
       const Real row =
           store_real(pixel_row(static_cast<Real>(p.y), calibration));
       const Point pixel = {double{column}, double{row}};
-      if (!plot.pixels.empty() && plot.pixels.back().x == pixel.x &&
-          plot.pixels.back().y == pixel.y) {
+      if (!pixels.empty() && pixels.back().x == pixel.x &&
+          pixels.back().y == pixel.y) {
         continue;
       }
-      plot.pixels.push_back(pixel);
+      pixels.push_back(pixel);
     }
-    while (plot.pixels.size() > 1 && plot.pixels.back().x == plot.pixels[0].x &&
-           plot.pixels.back().y == plot.pixels[0].y) {
-      plot.pixels.pop_back();
+    while (pixels.size() > 1 && pixels.back().x == pixels[0].x &&
+           pixels.back().y == pixels[0].y) {
+      pixels.pop_back();
     }
     if (far) {
       notes.push_back({outline.line,
@@ -429,24 +442,27 @@ PlotIndex::PlotIndex(const std::vector<Outline>& outlines,
                        "passed over"});
       continue;
     }
-    if (plot.pixels.size() < 3) {
+    if (pixels.size() < 3) {
       notes.push_back({outline.line,
                        "the outline covers fewer than three pixels of the "
                        "image; it is passed over"});
       continue;
     }
-    plot.left = plot.right = plot.pixels[0].x;
-    plot.top = plot.bottom = plot.pixels[0].y;
-    for (const Point& p : plot.pixels) {
-      plot.coords.push_back(static_cast<Real>(p.x));
-      plot.coords.push_back(static_cast<Real>(p.y));
+    plot.first = pixels_.size();
+    plot.count = pixels.size();
+    plot.left = plot.right = pixels[0].x;
+    plot.top = plot.bottom = pixels[0].y;
+    for (const Point& p : pixels) {
+      pixels_.push_back(p);
+      coords_.push_back(static_cast<Real>(p.x));
+      coords_.push_back(static_cast<Real>(p.y));
       plot.left = std::min(plot.left, p.x);
       plot.right = std::max(plot.right, p.x);
       plot.top = std::min(plot.top, p.y);
       plot.bottom = std::max(plot.bottom, p.y);
     }
-    plot.area = std::fabs(drawing::signed_area(plot.pixels));
-    plots_.push_back(std::move(plot));
+    plot.area = std::fabs(drawing::signed_area(pixels));
+    plots_.push_back(plot);
   }
   if (plots_.empty()) return;
 
@@ -489,6 +505,11 @@ PlotIndex::PlotIndex(const std::vector<Outline>& outlines,
   }
 }
 
+PlotIndex::PlotIndex(const Outlines& outlines, const Calibration& calibration)
+    : PlotIndex(outlines.outlines, calibration) {
+  notes.insert(notes.begin(), outlines.notes.begin(), outlines.notes.end());
+}
+
 std::size_t PlotIndex::cell_of(double value, double origin, double size,
                                std::size_t count) const {
   const double cell = std::floor((value - origin) / size);
@@ -509,7 +530,10 @@ std::optional<std::size_t> PlotIndex::smallest_around(Point point) const {
                  (plot.area == plots_[*best].area && i > *best))) {
       return;
     }
-    if (drawing::in_polygon(point, plot.pixels)) best = i;
+    if (drawing::in_polygon(
+            point, std::span(pixels_).subspan(plot.first, plot.count))) {
+      best = i;
+    }
   };
   const std::size_t c = cell_of(point.x, left_, cell_width_, columns_);
   const std::size_t r = cell_of(point.y, top_, cell_height_, rows_);

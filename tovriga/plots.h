@@ -14,7 +14,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "common/reader.h"
@@ -43,12 +45,30 @@ struct Outlines {
   std::vector<PlotNote> notes;
 };
 
-// The outlines of the drawing read from `drawing`, from its first pair to
-// its end or a value "EOF", on `layer` when it is not empty (compared
-// without regard to case), else on every layer. The pairs are read as
-// every pass reads them (tovriga/group_pairs.h) and fail as those reads
-// fail; a value of an outline that is no number, and a closed polyline of
+// The outlines of a drawing from the pairs of a pass over it, on `layer`
+// when it is not empty (compared without regard to case), else on every
+// layer. A value of an outline that is no number, and a closed polyline of
 // fewer than three points, are notes and the outline is passed over.
+class OutlineReader {
+ public:
+  explicit OutlineReader(common::TextView layer);
+  OutlineReader(OutlineReader&&) noexcept;
+  OutlineReader& operator=(OutlineReader&&) noexcept;
+  ~OutlineReader();
+
+  // Each pair of the pass in the order read, with the line of its value.
+  void take_pair(common::Real code, common::TextView value, std::int64_t line);
+  // After the pass's last pair.
+  [[nodiscard]] Outlines finish();
+
+ private:
+  class Reading;
+  std::unique_ptr<Reading> reading_;
+};
+
+// The outlines of the drawing read from `drawing`, from its first pair to
+// its end or a value "EOF", as above. The pairs are read as every pass
+// reads them (tovriga/group_pairs.h) and fail as those reads fail.
 [[nodiscard]] Outlines read_outlines(common::ByteReader& drawing,
                                      common::TextView layer);
 
@@ -72,6 +92,9 @@ class PlotIndex {
   // three pixels, is passed over with a note.
   PlotIndex(const std::vector<Outline>& outlines,
             const Calibration& calibration);
+  // The same for the outlines a pass read, their notes kept with the
+  // index's own.
+  PlotIndex(const Outlines& outlines, const Calibration& calibration);
 
   // The index of the smallest outline (by its area in pixels, the first of
   // equal ones) that holds `point` inside or on its edge; nothing when none
@@ -80,9 +103,9 @@ class PlotIndex {
       drawing::Point point) const;
 
   // The vertices of outline `index`, x1, y1, x2, y2, ..., in pixels.
-  [[nodiscard]] const std::vector<common::Real>& coords(
-      std::size_t index) const {
-    return plots_[index].coords;
+  [[nodiscard]] std::span<const common::Real> coords(std::size_t index) const {
+    const Plot& plot = plots_[index];
+    return std::span(coords_).subspan(2 * plot.first, 2 * plot.count);
   }
   [[nodiscard]] std::int64_t line(std::size_t index) const {
     return plots_[index].line;
@@ -94,9 +117,11 @@ class PlotIndex {
   std::vector<PlotNote> notes;
 
  private:
+  // An outline's vertices are `count` of `pixels_` from `first` on, and
+  // their coords twice as many of `coords_`: one array of each for all.
   struct Plot {
-    std::vector<drawing::Point> pixels;
-    std::vector<common::Real> coords;
+    std::size_t first = 0;
+    std::size_t count = 0;
     double area = 0;
     double left = 0, top = 0, right = 0, bottom = 0;
     std::int64_t line = 0;
@@ -106,6 +131,8 @@ class PlotIndex {
                                     std::size_t count) const;
 
   std::vector<Plot> plots_;
+  std::vector<drawing::Point> pixels_;
+  std::vector<common::Real> coords_;
   double left_ = 0, top_ = 0, cell_width_ = 1, cell_height_ = 1;
   std::size_t columns_ = 0, rows_ = 0;
   std::vector<std::vector<std::uint32_t>> cells_;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -218,8 +219,9 @@ TEST(PlotIndex, TheSmallestOutlineAroundThePoint) {
       {square(0, 0, 50, 1), square(20, 20, 20, 2), square(60, 0, 10, 3)},
       unit_pixels());
   ASSERT_EQ(3u, index.size());
+  const std::span<const common::Real> inner = index.coords(1);
   EXPECT_EQ((std::vector<common::Real>{20, 80, 40, 80, 40, 60, 20, 60}),
-            index.coords(1));
+            std::vector<common::Real>(inner.begin(), inner.end()));
   const struct {
     Point point;
     std::optional<std::size_t> plot;
@@ -254,7 +256,7 @@ TEST(PlotIndex, FindsWhatASearchOfAllFinds) {
     std::optional<std::size_t> best;
     double best_area = 0;
     for (std::size_t i = 0; i < index.size(); ++i) {
-      const std::vector<common::Real>& c = index.coords(i);
+      const std::span<const common::Real> c = index.coords(i);
       std::vector<Point> polygon;
       for (std::size_t j = 0; j < c.size(); j += 2) {
         polygon.push_back({double{c[j]}, double{c[j + 1]}});

@@ -108,29 +108,37 @@ Answers ask_answers() {
 }
 
 // What pass 1 finds: the fiducials, for a run with --layer the layers of
-// the TEXT entities it reads past, whether it read the whole drawing, and
-// the note on a lone LF in it, if any.
+// the TEXT entities it reads past, for a run with --plots the outlines of
+// the plots, whether it read the whole drawing, and the note on a lone LF
+// in it, if any.
 struct Survey {
   Fiducials fiducials;
   TextLayers text_layers;
+  std::optional<Outlines> outlines;
   bool whole_drawing = false;
   std::optional<Text> lone_line_feed_note;
 };
 
-Survey survey_drawing(const Answers& answers, bool find_layers) {
+Survey survey_drawing(const Answers& answers, const Options& options) {
+  const bool find_layers = !options.layers.empty();
   Survey survey;
   open_input(kDrawing, answers.drawing_name);
+  ByteReader& drawing = input_reader(kDrawing);
+  std::optional<OutlineReader> outlines;
+  if (options.plots) outlines.emplace(*options.plots);
   FiducialSearch search;
   survey.whole_drawing = scan_entities(
-      input_reader(kDrawing), "POINT", "reading a POINT entity",
+      drawing, "POINT", "reading a POINT entity",
       [&](Real code, TextView value, std::int64_t line) {
         search.take_group(code, value, line);
       },
       [&](std::int64_t line) { search.end_entity(line); },
       [&](Real code, TextView value) {
         if (find_layers) survey.text_layers.take_pair(code, value);
+        if (outlines) outlines->take_pair(code, value, drawing.line_number());
       });
   survey.text_layers.end_entity();
+  if (outlines) survey.outlines = outlines->finish();
   survey.fiducials = search.found;
   survey.lone_line_feed_note =
       lone_line_feed_note(answers.drawing_host_name, input_reader(kDrawing));
@@ -315,20 +323,6 @@ class TextEntities {
   std::int64_t own_label_line_ = 0;  // of its code 1, 0 for none
 };
 
-// With --plots, before pass 2: the outlines of the drawing, in the image's
-// pixels.
-PlotMap read_plots(const Answers& answers, const Calibration& calibration,
-                   const Options& options) {
-  open_input(kDrawing, answers.drawing_name);
-  Outlines outlines = read_outlines(input_reader(kDrawing), *options.plots);
-  close_all();
-  PlotIndex index(outlines.outlines, calibration);
-  for (const PlotNote& note : outlines.notes) {
-    index.notes.push_back(note);
-  }
-  return PlotMap(std::move(index));
-}
-
 // The notes on outlines, each "FILE:LINE: note: ..." on standard error.
 void add_plot_notes(const Answers& answers,
                     const std::vector<PlotNote>& notes) {
@@ -338,11 +332,13 @@ void add_plot_notes(const Answers& answers,
   }
 }
 
-// Pass 2: one map line per TEXT entity whose label holds a grave number.
+// Pass 2: one map line per TEXT entity whose label holds a grave number;
+// with the outlines of --plots, written after the pass.
 void write_map(const Answers& answers, const Calibration& calibration,
-               const Options& options) {
+               const Options& options,
+               const std::optional<Outlines>& outlines) {
   std::optional<PlotMap> plots;
-  if (options.plots) plots.emplace(read_plots(answers, calibration, options));
+  if (outlines) plots.emplace(PlotIndex(*outlines, calibration));
   open_input(kDrawing, answers.drawing_name);
   open_output(kMap, answers.map_name);
   ByteWriter& map = output_writer(kMap);
@@ -380,11 +376,11 @@ void write_map(const Answers& answers, const Calibration& calibration,
 
 void run_with_options(const Options& options) {
   const Answers answers = ask_answers();
-  const Survey survey = survey_drawing(answers, !options.layers.empty());
+  const Survey survey = survey_drawing(answers, options);
   check_fiducial_count(answers, survey);
   check_layers(answers, survey, options);
   const Calibration calibration = calibrate(answers, survey.fiducials, options);
-  write_map(answers, calibration, options);
+  write_map(answers, calibration, options, survey.outlines);
   end_program();
 }
 
