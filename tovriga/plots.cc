@@ -483,23 +483,46 @@ PlotIndex::PlotIndex(const std::vector<Outline>& outlines,
   rows_ = side;
   cell_width_ = std::max(1.0, (right - left_) / static_cast<double>(side));
   cell_height_ = std::max(1.0, (bottom - top_) / static_cast<double>(side));
-  cells_.resize(columns_ * rows_);
-  // An outline across more cells than this is tried for every point.
+  // The cells of each outline, counted first and then listed, one array
+  // for all cells with the start of each cell's part of it.
   constexpr std::size_t kMostCells = 64;
+  struct Span {
+    std::size_t c0, c1, r0, r1;
+    bool wide;
+  };
+  std::vector<Span> spans(plots_.size());
+  starts_.assign(columns_ * rows_ + 1, 0);
   for (std::size_t i = 0; i < plots_.size(); ++i) {
     const Plot& plot = plots_[i];
-    const std::size_t c0 = cell_of(plot.left, left_, cell_width_, columns_);
-    const std::size_t c1 = cell_of(plot.right, left_, cell_width_, columns_);
-    const std::size_t r0 = cell_of(plot.top, top_, cell_height_, rows_);
-    const std::size_t r1 = cell_of(plot.bottom, top_, cell_height_, rows_);
-    const auto index = static_cast<std::uint32_t>(i);
-    if ((c1 - c0 + 1) * (r1 - r0 + 1) > kMostCells) {
-      wide_.push_back(index);
+    Span& span = spans[i];
+    span = {cell_of(plot.left, left_, cell_width_, columns_),
+            cell_of(plot.right, left_, cell_width_, columns_),
+            cell_of(plot.top, top_, cell_height_, rows_),
+            cell_of(plot.bottom, top_, cell_height_, rows_), false};
+    // An outline across more cells than kMostCells is tried for every
+    // point instead.
+    if ((span.c1 - span.c0 + 1) * (span.r1 - span.r0 + 1) > kMostCells) {
+      wide_.push_back(static_cast<std::uint32_t>(i));
+      span.wide = true;
       continue;
     }
-    for (std::size_t r = r0; r <= r1; ++r) {
-      for (std::size_t c = c0; c <= c1; ++c) {
-        cells_[r * columns_ + c].push_back(index);
+    for (std::size_t r = span.r0; r <= span.r1; ++r) {
+      for (std::size_t c = span.c0; c <= span.c1; ++c) {
+        ++starts_[r * columns_ + c + 1];
+      }
+    }
+  }
+  for (std::size_t k = 1; k < starts_.size(); ++k) {
+    starts_[k] += starts_[k - 1];
+  }
+  entries_.resize(starts_.back());
+  std::vector<std::uint32_t> filled(starts_.begin(), starts_.end() - 1);
+  for (std::size_t i = 0; i < plots_.size(); ++i) {
+    const Span& span = spans[i];
+    if (span.wide) continue;
+    for (std::size_t r = span.r0; r <= span.r1; ++r) {
+      for (std::size_t c = span.c0; c <= span.c1; ++c) {
+        entries_[filled[r * columns_ + c]++] = static_cast<std::uint32_t>(i);
       }
     }
   }
@@ -537,8 +560,10 @@ std::optional<std::size_t> PlotIndex::smallest_around(Point point) const {
   };
   const std::size_t c = cell_of(point.x, left_, cell_width_, columns_);
   const std::size_t r = cell_of(point.y, top_, cell_height_, rows_);
-  for (const std::uint32_t i : cells_[r * columns_ + c])
-    consider(i);
+  const std::size_t cell = r * columns_ + c;
+  for (std::uint32_t k = starts_[cell]; k < starts_[cell + 1]; ++k) {
+    consider(entries_[k]);
+  }
   for (const std::uint32_t i : wide_)
     consider(i);
   return best;

@@ -135,7 +135,10 @@ class PlotIndex {
   std::vector<common::Real> coords_;
   double left_ = 0, top_ = 0, cell_width_ = 1, cell_height_ = 1;
   std::size_t columns_ = 0, rows_ = 0;
-  std::vector<std::vector<std::uint32_t>> cells_;
+  // The outlines of cell k are entries_[starts_[k]] up to
+  // entries_[starts_[k + 1]]; those across many cells are wide_.
+  std::vector<std::uint32_t> starts_;
+  std::vector<std::uint32_t> entries_;
   std::vector<std::uint32_t> wide_;
 };
 
