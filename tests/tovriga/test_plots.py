@@ -123,13 +123,16 @@ class SmallDrawing(Case):
                     b': note: the outline holds 2 grave labels, "17" and '
                     b'"18"; each keeps its rectangle')
         rows = [
-            # the option, the notes on standard error
-            ([b"--plots"], [boundary, two, bad_note]),
-            ([b"--plots=plots"], [two, bad_note]),
+            # the drawing, the option, the notes on standard error; with LF
+            # line ends, as a Linux program writes it, the same
+            (SMALL, [b"--plots"], [boundary, two, bad_note]),
+            (SMALL, [b"--plots=plots"], [two, bad_note]),
+            (SMALL.replace(b"\r\n", b"\n"), [b"--plots"],
+             [boundary, two, bad_note]),
         ]
-        for args, notes in rows:
-            with self.subTest(args=args):
-                done = run(SMALL, args=args)
+        for dxf, args, notes in rows:
+            with self.subTest(args=args, lf=b"\r" not in dxf):
+                done = run(dxf, args=args)
                 self.assertEqual(transcript(), done.stdout)
                 self.assertEqual(said(*notes), done.stderr)
                 self.assertEqual(0, done.status)
