@@ -122,34 +122,18 @@ int pieces_of_arc(double radius, double sweep) {
 
 void append_arc(std::vector<Point>& points, Point centre, double radius,
                 double start, double sweep, int pieces) {
-  for (int i = 0; i <= pieces; ++i) {
-    const double t = start + sweep * i / pieces;
-    points.push_back(
-        {centre.x + radius * std::cos(t), centre.y + radius * std::sin(t)});
-  }
+  drawing::append_arc(points, {centre, radius, start, sweep}, pieces);
+}
+
+drawing::ArcPieces pieces_at(double pixels) {
+  return [pixels](const drawing::Arc& arc) {
+    return pieces_of_arc(arc.radius * pixels, arc.sweep);
+  };
 }
 
 void append_bulge(std::vector<Point>& points, Point from, Point to,
                   double bulge, double pixels) {
-  const double dx = to.x - from.x;
-  const double dy = to.y - from.y;
-  const double chord = std::hypot(dx, dy);
-  if (bulge == 0 || chord == 0 || !std::isfinite(bulge)) {
-    points.push_back(to);
-    return;
-  }
-  // The arc's angle is 4 atan(bulge); its centre lies on the chord's
-  // perpendicular bisector, to the left for a counter-clockwise arc.
-  const double sweep = 4 * std::atan(bulge);
-  const double radius = chord / (2 * std::sin(std::fabs(sweep) / 2));
-  const double offset = chord * (1 - bulge * bulge) / (4 * bulge);
-  const Point centre = {(from.x + to.x) / 2 - dy / chord * offset,
-                        (from.y + to.y) / 2 + dx / chord * offset};
-  const double start = std::atan2(from.y - centre.y, from.x - centre.x);
-  const int pieces = pieces_of_arc(radius * pixels, sweep);
-  append_arc(points, centre, radius, start, sweep, pieces);
-  points.erase(points.end() - pieces - 1);  // `from` is there already
-  points.back() = to;
+  drawing::append_bulge(points, from, to, bulge, pieces_at(pixels));
 }
 
 void append_ellipse(std::vector<Point>& points, Point centre, Point major,

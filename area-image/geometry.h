@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "drawing/plane.h"
 #include "tovriga/map_line.h"
 
 namespace area_image {
 
-struct Point {
-  double x = 0;
-  double y = 0;
-};
+// Points and the arcs of polyline bulges are the shared ones of
+// drawing/plane.h, through which tovriga reads the outlines of plots too.
+using drawing::Point;
 
 // The map (x, y) -> (a x + c y + e, b x + d y + f).
 struct Affine {
@@ -64,11 +64,12 @@ struct Affine {
 void append_arc(std::vector<Point>& points, Point centre, double radius,
                 double start, double sweep, int pieces);
 
-// The arc between two polyline vertices whose bulge is `bulge`, the
-// tangent of a quarter of its angle (positive: counter-clockwise):
-// appends its points after `from` up to `to` included; a straight piece
-// (bulge 0, or both vertices one point) appends `to` alone. `pixels` is
-// the map's stretch, for the number of pieces.
+// How many pieces draw an arc of a drawing in pixels within a quarter
+// pixel, `pixels` the map's stretch: pieces_of_arc of its radius in pixels.
+[[nodiscard]] drawing::ArcPieces pieces_at(double pixels);
+
+// The arc between two polyline vertices whose bulge is `bulge`
+// (drawing::append_bulge), in pieces_at(pixels) pieces.
 void append_bulge(std::vector<Point>& points, Point from, Point to,
                   double bulge, double pixels);
 

@@ -275,14 +275,8 @@ class Painter {
                    const std::vector<double>& bulges, bool closed,
                    const Affine& map, std::uint32_t colour) {
     if (vertices.empty()) return;
-    std::vector<Point> points = {vertices[0]};
-    const double pixels = map.stretch();
-    for (std::size_t i = 0; i + 1 < vertices.size(); ++i) {
-      append_bulge(points, vertices[i], vertices[i + 1], bulges[i], pixels);
-    }
-    if (closed && vertices.size() > 1) {
-      append_bulge(points, vertices.back(), vertices[0], bulges.back(), pixels);
-    }
+    const std::vector<Point> points = drawing::bulged_path(
+        vertices, bulges, closed, pieces_at(map.stretch()));
     pen_.stroke(points, map, colour, false);
   }
 

@@ -28,10 +28,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import generate  # noqa: E402
 
 # A case NAME-lf runs program NAME on the input of case NAME with LF line
-# ends; tovriga-area runs tovriga on the drawing of one real area, and
+# ends; tovriga-area runs tovriga on the drawing of one real area,
+# tovriga-plots runs tovriga --plots on the drawing of case tovriga, and
 # area-image draws the image of an area of 1,000 graves.
 CASES = ("talven", "peldra2", "tovriga", "mapview", "talven-lf", "peldra2-lf",
-         "tovriga-lf", "tovriga-area", "gravesite", "area-image")
+         "tovriga-lf", "tovriga-area", "tovriga-plots", "gravesite",
+         "area-image")
 
 
 class RunFailed(Exception):
@@ -169,6 +171,8 @@ class Case:
             return self.check_site()
         if "png" in self.info:
             return self.check_png()
+        if "expected_lines" in self.info:
+            return self.check_line_count()
         if "expected" not in self.info:
             return self.check_page()
         try:
@@ -187,6 +191,17 @@ class Case:
                 return f"line {number}: got {a!r}, want {b!r}"
         return f"{len(got) - 1} lines, want {len(expected) - 1}"
 
+
+    def check_line_count(self):
+        """For tovriga --plots: as many map lines as grave labels."""
+        try:
+            with open(os.path.join(self.folder, self.info["output"]),
+                      "rb") as out:
+                lines = out.read().count(b"\r\n")
+        except OSError as error:
+            return f"no output file: {error.strerror}"
+        want = self.info["expected_lines"]
+        return None if lines == want else f"{lines} lines, want {want}"
 
     def check_png(self):
         """For area-image: a PNG image of the width asked for."""

@@ -228,8 +228,9 @@ def grave_line(label, first_x, second_x, first_y, height):
 
 
 def tovriga(folder, scale, seed=3, full_graves=FULL_GRAVES):
-    """b.dxf with full_graves * scale grave labels, their outlines, a header,
-    a layer table and two fiducials; answers.txt; expected-mapb.txt."""
+    """b.dxf with full_graves * scale grave labels, their plots' outlines, a
+    header, a layer table and two fiducials; answers.txt;
+    expected-mapb.txt."""
     rng = random.Random(seed)
     graves = int(full_graves * scale)
     dxf = Output(os.path.join(folder, "b.dxf"))
@@ -305,15 +306,19 @@ def tovriga(folder, scale, seed=3, full_graves=FULL_GRAVES):
             expected.line(grave_line(label, first_x, second_x, first_y,
                                      height))
             lines += 1
-        # The grave's outline: one LINE along its front edge.
-        pair(0, b"LINE")
+        # The grave's plot: a closed outline around its label, a little
+        # beyond its ends, below its baseline and above its top.
+        end_x = 2 * float(second_x) - float(first_x)
+        left, right = float(first_x) - 0.2, end_x + 0.2
+        bottom, top = float(first_y) - 0.2, float(first_y) + float(height) + 0.2
+        pair(0, b"LWPOLYLINE")
         pair(8, b"OUTLINES")
-        pair(10, first_x)
-        pair(20, first_y)
-        pair(30, b"0.0")
-        pair(11, second_x)
-        pair(21, first_y)
-        pair(31, b"0.0")
+        pair(90, b"     4")
+        pair(70, b"     1")
+        for x, y in ((left, bottom), (right, bottom), (right, top),
+                     (left, top)):
+            pair(10, b"%.3f" % x)
+            pair(20, b"%.3f" % y)
     pair(0, b"ENDSEC")
     pair(0, b"EOF")
     dxf.close()
@@ -505,6 +510,17 @@ def with_lf(generator):
     return generate_lf
 
 
+def tovriga_plots(folder, scale):
+    """The big drawing, mapped with --plots: each label inside its plot's
+    outline gets it, unless plots pile up (the labels lie at random), so
+    only the count of the map's lines is known."""
+    info = tovriga(folder, scale)
+    info["args"] = ["--plots"]
+    info["expected_lines"] = info.pop("map_lines")
+    del info["expected"]
+    return info
+
+
 def tovriga_area(folder, scale):
     """The drawing of one real area: AREA_GRAVES * scale labels, made as
     the big drawing is."""
@@ -567,6 +583,7 @@ GENERATORS.update({f"{name}-lf": with_lf(generator)
 GENERATORS["mapview"] = mapview
 GENERATORS["gravesite"] = gravesite
 GENERATORS["tovriga-area"] = tovriga_area
+GENERATORS["tovriga-plots"] = tovriga_plots
 GENERATORS["area-image"] = area_image
 
 

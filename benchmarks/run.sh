@@ -12,7 +12,8 @@
 #   -q          quick: every input a tenth of its size
 #   -c CASES    comma-separated subset of talven,peldra2,tovriga,mapview,
 #               gravesite, the first three with -lf (their inputs with LF
-#               line ends), tovriga-area (a drawing of one real area) and
+#               line ends), tovriga-area (a drawing of one real area),
+#               tovriga-plots (tovriga --plots on the drawing of tovriga) and
 #               area-image (the image of an area of 1,000 graves)
 #   -s FOLDER   scratch folder for inputs and outputs (default
 #               ${TMPDIR:-/tmp}/gg-bench; inputs are kept there and made
@@ -27,7 +28,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 runs=5
 quick=()
-cases=talven,peldra2,tovriga,mapview,talven-lf,peldra2-lf,tovriga-lf,tovriga-area,gravesite,area-image
+cases=talven,peldra2,tovriga,mapview,talven-lf,peldra2-lf,tovriga-lf,tovriga-area,tovriga-plots,gravesite,area-image
 scratch=${TMPDIR:-/tmp}/gg-bench
 build=$root/build-bench-release
 timeout=300

@@ -43,27 +43,32 @@ struct Options {
     short_names = "-:";
     for (const Option& option : usage.options) {
       if (option.short_name == '\0') {
-        add(option.name, option.takes_value,
+        add(option.name,
+            option.takes_value      ? required_argument
+            : option.optional_value ? optional_argument
+                                    : no_argument,
             kFirstLongOnly + static_cast<int>(names.size()));
         continue;
       }
-      add(option.name, option.takes_value,
+      add(option.name, option.takes_value ? required_argument : no_argument,
           static_cast<unsigned char>(option.short_name));
       short_names += option.short_name;
       if (option.takes_value) short_names += ':';
     }
-    add("help", false, kFirstLongOnly + static_cast<int>(names.size()));
-    add("version", false, kFirstLongOnly + static_cast<int>(names.size()));
+    add("help", no_argument, kFirstLongOnly + static_cast<int>(names.size()));
+    add("version", no_argument,
+        kFirstLongOnly + static_cast<int>(names.size()));
     for (std::size_t i = 0; i < names.size(); ++i) {
       longs[i].name = names[i].c_str();  // names no longer moves
     }
     longs.push_back({});  // the end of the table
   }
 
-  void add(std::string_view name, bool takes_value, int value) {
+  // `has_arg` is getopt_long's: no_argument, required_argument or
+  // optional_argument.
+  void add(std::string_view name, int has_arg, int value) {
     names.emplace_back(name);
-    longs.push_back({nullptr, takes_value ? required_argument : no_argument,
-                     nullptr, value});
+    longs.push_back({nullptr, has_arg, nullptr, value});
   }
 
   // The long name of the option that getopt_long gave as `value`.

@@ -27,6 +27,9 @@ struct Option {
   std::string_view name;     // the long name, without "--"
   bool takes_value = false;  // then every use needs a value
   char short_name = '\0';    // '\0' for none
+  // A long option whose value may be left out: `--name` or `--name=VALUE`
+  // (never `--name VALUE`); without one its value is empty.
+  bool optional_value = false;
 };
 
 // How a program presents itself on its command line.

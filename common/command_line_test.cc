@@ -21,10 +21,12 @@ using Request = CommandLine::Request;
 using Uses = std::vector<std::pair<std::string, std::string>>;
 
 // A program with one repeatable option that takes a value, one flag with a
-// short name, and up to one operand.
+// short name, one long option whose value may be left out, and up to one
+// operand.
 constexpr Option kOptions[] = {
-    {"layer", true,  'l'},
-    {"quiet", false, 'q'},
+    {"layer", true, 'l'},
+    {       "quiet",  false,  'q'   },
+    { "plots",   false,   '\0',    true},
 };
 constexpr ProgramUsage kUsage = {
     "prog", "[--help] [--version] [--layer NAME]... [FILE]", "Does things.\n",
@@ -58,6 +60,9 @@ TEST(ParseCommandLine, ReadsOptionsValuesAndOperands) {
       {{"--", "-q"},                        {},                                    {"-q"}    },
       {{"file", "-q"},                      {{"quiet", ""}},                       {"file"}  },
       {{"--layer", "--"},                   {{"layer", "--"}},                     {}        },
+      {{"--plots"},                         {{"plots", ""}},                       {}        },
+      {{"--plots=Graves"},                  {{"plots", "Graves"}},                 {}        },
+      {{"--plots", "file"},                 {{"plots", ""}},                       {"file"}  },
   };
   for (const auto& r : kRows) {
     const CommandLine line = parse(r.arguments);

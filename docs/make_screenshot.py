@@ -5,6 +5,10 @@ python3-selenium):
 
     /usr/bin/python3 docs/make_screenshot.py build/demo/mapb.html \\
         docs/mapview-example.png
+
+docs/mapview-plots.png is the same picture of the page of the map that
+`tovriga --image b.png --plots` makes of examples/b.dxf, over the image
+`area-image --width 600 --height 400` draws of it.
 """
 
 import os

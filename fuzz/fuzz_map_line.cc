@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "common/diagnostic.h"
 #include "common/html.h"
@@ -32,14 +33,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     const std::string line(a.line);
     const std::string_view href = a.href;
     FUZZ_CHECK(line.find('\n') == std::string::npos);
-    const std::size_t coords_end = line.find('"', 14);
+    const std::string opening = web::is_polygon(a)
+                                    ? "<area shape=\"poly\" coords=\""
+                                    : "<area coords=\"";
+    const std::size_t at = opening.size();
+    const std::size_t coords_end = line.find('"', at);
     FUZZ_CHECK(coords_end != std::string::npos);
-    FUZZ_CHECK("<area coords=\"" + line.substr(14, coords_end - 14) +
-                   "\" href=\"" + common::escaped_html(href) + "\" alt=\"" +
+    FUZZ_CHECK(line.substr(at, coords_end - at) == a.coords);
+    FUZZ_CHECK(opening + line.substr(at, coords_end - at) + "\" href=\"" +
+                   common::escaped_html(href) + "\" alt=\"" +
                    common::escaped_html(a.alt) + "\">" ==
                line);
     for (const double v : {a.left, a.top, a.right, a.bottom}) {
       FUZZ_CHECK(std::isfinite(v));
+    }
+    const std::vector<double> vertices = web::polygon_of(a);
+    FUZZ_CHECK(vertices.size() % 2 == 0 &&
+               vertices.empty() != web::is_polygon(a));
+    for (std::size_t k = 0; k < vertices.size(); k += 2) {
+      FUZZ_CHECK(a.left <= vertices[k] && vertices[k] <= a.right);
+      FUZZ_CHECK(a.top <= vertices[k + 1] && vertices[k + 1] <= a.bottom);
     }
     // The page a link opens is opened by that page's own link too.
     const auto linked = web::page_of_link(href);

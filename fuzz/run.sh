@@ -30,7 +30,7 @@ build=$(realpath -m "${2:-$root/build/fuzz}")
 
 targets=(fuzz_read_line fuzz_number_parse fuzz_number_field fuzz_answers
          fuzz_talven fuzz_peldra2 fuzz_tovriga fuzz_map_line fuzz_register
-         fuzz_image fuzz_area_image)
+         fuzz_image fuzz_area_image fuzz_plots)
 
 if [ ! -f "$build/build.ninja" ]; then
   (cd "$root" && cmake --preset fuzz -B "$build" >/dev/null)

@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "absl/container/flat_hash_map.h"
+#include "drawing/plane.h"
 #include "web/links.h"
 
 namespace mapview {
@@ -54,6 +55,67 @@ Box reach_of(std::span<const web::MapArea> areas, Box from) {
   return from;
 }
 
+// The vertices of each polygon area, as points; empty for a rectangle.
+using Shape = std::vector<drawing::Point>;
+std::vector<Shape> shapes_of(std::span<const web::MapArea> areas) {
+  std::vector<Shape> shapes(areas.size());
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    if (!web::is_polygon(areas[i])) continue;
+    const std::vector<double> c = web::polygon_of(areas[i]);
+    for (std::size_t k = 0; k + 1 < c.size(); k += 2) {
+      shapes[i].push_back({c[k], c[k + 1]});
+    }
+  }
+  return shapes;
+}
+
+// Whether the pixel at column x and row y lies in an area, by its centre;
+// every pixel of its box for a rectangle. A centre on a polygon's edge
+// counts with `edges`.
+bool holds(const Shape& shape, int x, int y, bool edges) {
+  if (shape.empty()) return true;
+  const drawing::Side side = drawing::side_of({x + 0.5, y + 0.5}, shape);
+  return side == drawing::Side::kInside ||
+         (edges && side == drawing::Side::kOnEdge);
+}
+
+// Boxes shared by more pixels than this are taken to overlap uncounted: a
+// map without an image may hold polygons of any size.
+constexpr double kMostCountedPixels = 1 << 22;
+
+// The pixels of `box` (within the image) that both areas hold inside,
+// counted up to `enough`: polygons that share an edge share no pixel.
+int shared_pixels(const Box& box, const Shape& a, const Shape& b, int enough) {
+  if ((box.right - box.left) * (box.bottom - box.top) > kMostCountedPixels)
+    return enough;
+  const auto x0 = static_cast<int>(std::floor(box.left));
+  const auto x1 = static_cast<int>(std::ceil(box.right));
+  const auto y0 = static_cast<int>(std::floor(box.top));
+  const auto y1 = static_cast<int>(std::ceil(box.bottom));
+  int count = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      if (holds(a, x, y, false) && holds(b, x, y, false) && ++count >= enough)
+        return count;
+    }
+  }
+  return count;
+}
+
+// The number of distinct vertices of a polygon, up to 3.
+std::size_t distinct_vertices(const Shape& shape) {
+  std::vector<drawing::Point> seen;
+  for (const drawing::Point& p : shape) {
+    if (std::none_of(seen.begin(), seen.end(), [&](const drawing::Point& q) {
+          return q.x == p.x && q.y == p.y;
+        })) {
+      seen.push_back(p);
+      if (seen.size() == 3) break;
+    }
+  }
+  return seen.size();
+}
+
 // For each area the first other area it is involved with (kNone for
 // none), and how many in all.
 struct Others {
@@ -75,7 +137,10 @@ struct Others {
 // box can meet only the ones whose top lies less than the tallest box's
 // height above its own top and above its bottom. So areas side by side or
 // in columns cost a few comparisons each, and each pair is found once.
-Others find_overlaps(std::span<const web::MapArea> areas, const Box& image) {
+// Where a polygon is one of the two, the boxes meeting is not enough: the
+// two must share more than one pixel inside them both.
+Others find_overlaps(std::span<const web::MapArea> areas,
+                     const std::vector<Shape>& shapes, const Box& image) {
   const auto n = static_cast<std::uint32_t>(areas.size());
   std::vector<Box> boxes(n);
   std::vector<std::uint32_t> order;
@@ -105,7 +170,13 @@ Others find_overlaps(std::span<const web::MapArea> areas, const Box& image) {
         found.cut_short = true;
         return found;
       }
-      if (boxes[at->second].bottom > box.top) found.add(at->second, i);
+      const std::uint32_t j = at->second;
+      if (boxes[j].bottom > box.top &&
+          ((shapes[i].empty() && shapes[j].empty()) ||
+           shared_pixels(common(box, boxes[j]), shapes[i], shapes[j], 2) >=
+               2)) {
+        found.add(j, i);
+      }
     }
     by_top.insert({box.top, i});
     by_right.push({box.right, i});
@@ -131,16 +202,20 @@ std::uint32_t commonest_colour(const web::Pixels& pixels) {
       ->first;
 }
 
-// Whether every pixel of `box`, which lies within the image, is near the
-// colour `blank`; false for a box that covers no pixel.
-bool is_blank(const Box& box, const web::Pixels& pixels, std::uint32_t blank) {
+// Whether every pixel of `box`, which lies within the image, that `shape`
+// holds is near the colour `blank`; false when it holds no pixel.
+bool is_blank(const Box& box, const Shape& shape, const web::Pixels& pixels,
+              std::uint32_t blank) {
   if (is_empty(box)) return false;
+  bool any = false;
   const auto x0 = static_cast<int>(std::floor(box.left));
   const auto x1 = static_cast<int>(std::ceil(box.right));
   const auto y0 = static_cast<int>(std::floor(box.top));
   const auto y1 = static_cast<int>(std::ceil(box.bottom));
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x) {
+      if (!holds(shape, x, y, true)) continue;
+      any = true;
       std::uint32_t colour;
       std::memcpy(&colour, pixels.at(x, y), 4);
       for (int shift = 0; colour != blank && shift < 32; shift += 8) {
@@ -150,7 +225,7 @@ bool is_blank(const Box& box, const web::Pixels& pixels, std::uint32_t blank) {
       }
     }
   }
-  return true;
+  return any;
 }
 
 // The page each area's link opens; nothing for a link refused.
@@ -204,7 +279,8 @@ CheckResult check_areas(const web::MapFile& map,
   const Box image = size ? Box{0, 0, static_cast<double>(size->width),
                                static_cast<double>(size->height)}
                          : Box{-far, -far, far, far};
-  const Others overlaps = find_overlaps(areas, image);
+  const std::vector<Shape> shapes = shapes_of(areas);
+  const Others overlaps = find_overlaps(areas, shapes, image);
   const std::uint32_t blank = pixels ? commonest_colour(*pixels) : 0;
   const std::vector<std::optional<std::string>> pages = pages_of(map);
   const Others links = find_shared_links(pages);
@@ -224,9 +300,11 @@ CheckResult check_areas(const web::MapFile& map,
     } else if (size && joined(whole, image) != image) {
       add(ProblemKind::kPartlyOutside, i);
     }
-    if (pixels && is_blank(common(whole, image), *pixels, blank))
+    if (pixels && is_blank(common(whole, image), shapes[i], *pixels, blank))
       add(ProblemKind::kBlank, i);
-    if (a.right < a.left || a.bottom < a.top) {
+    if (!shapes[i].empty() || web::is_polygon(a)) {
+      if (distinct_vertices(shapes[i]) < 3) add(ProblemKind::kNoArea, i);
+    } else if (a.right < a.left || a.bottom < a.top) {
       add(ProblemKind::kInverted, i);
     } else if (a.right == a.left || a.bottom == a.top) {
       add(ProblemKind::kNoArea, i);
@@ -266,6 +344,7 @@ std::string describe_problem(const Problem& problem, const web::MapFile& map,
     case ProblemKind::kBlank:
       return "on blank image";
     case ProblemKind::kNoArea:
+      if (web::is_polygon(a)) return "no area (fewer than 3 distinct vertices)";
       return a.right == a.left ? "no area (right = left)"
                                : "no area (bottom = top)";
     case ProblemKind::kInverted:

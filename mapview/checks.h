@@ -4,7 +4,12 @@
 // A rectangle covers the pixels from left to right and from top to bottom,
 // right and bottom excluded, as an image map's rect does: 0,0,600,400 fills
 // an image of 600 x 400 exactly. A browser orders the corners of an
-// inverted rectangle, and so do the checks of what a rectangle covers.
+// inverted rectangle, and so do the checks of what a rectangle covers. A
+// polygon holds the pixels whose centre lies inside it (on its edge too,
+// for the blank check); it lies outside or partly outside by its vertices,
+// overlaps another area where the two share more than one pixel inside
+// both (so plots that share an edge do not), and has no area with fewer
+// than three distinct vertices.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -20,11 +25,12 @@
 namespace mapview {
 
 enum class ProblemKind {
-  kOutside,        // no pixel of the rectangle lies in the image
+  kOutside,        // no pixel of the area's box lies in the image
   kPartlyOutside,  // some do, some do not
   kBlank,          // every pixel in it is near the image's commonest colour
-  kNoArea,         // right = left or bottom = top
-  kInverted,       // right < left or bottom < top
+  kNoArea,         // right = left or bottom = top; a polygon of fewer
+                   // than three distinct vertices
+  kInverted,       // right < left or bottom < top (rectangles only)
   kNotSitePage,    // its link opens no page of the site (web/links.h)
   kSharedLink,     // another area's link opens the same page
   kOverlap,        // it shares pixels with another area

@@ -280,6 +280,73 @@ TEST(CheckAreas, OnBlankImage) {
   EXPECT_EQ(Found{}, found(one, web::ImageSize{40, 30}, &far));
 }
 
+// The problems of a map of polygons, each "coords" with a link of its own.
+Found found_in_polygons(const std::vector<const char*>& polygons,
+                        std::optional<web::ImageSize> image,
+                        const web::Pixels* pixels = nullptr) {
+  std::string bytes;
+  for (std::size_t i = 0; i < polygons.size(); ++i) {
+    bytes += std::string("<area shape=\"poly\" coords=\"") + polygons[i] +
+             "\" href=\"b/b" + std::to_string(i) + ".htm\" alt=\"A\">\n";
+  }
+  const web::MapFile map = web::parse_map(bytes);
+  EXPECT_EQ(polygons.size(), map.areas.size());
+  Found out;
+  for (const Problem& p : check_areas(map, image, pixels).problems) {
+    out.push_back(std::to_string(p.area) + " " +
+                  std::to_string(static_cast<int>(p.kind)) + " " +
+                  std::to_string(p.other) + " " + std::to_string(p.others));
+  }
+  return out;
+}
+
+TEST(CheckAreas, Polygons) {
+  using Polygons = std::vector<const char*>;
+  const struct {
+    const char* what;
+    Polygons polygons;
+    Found problems;
+  } kRows[] = {
+      {"a triangle",                   {"10,10,50,10,10,50"},                {}         },
+      {"a vertex beyond the edge",     {"10,10,50,10,-2,50"},                {"0 1 0 0"}},
+      {"all beyond",                   {"600,10,650,10,600,50"},             {"0 0 0 0"}},
+      {"two vertices",                 {"1,1,5,5"},                          {"0 3 0 0"}},
+      {"two distinct",                 {"1,1,5,5,1,1"},                      {"0 3 0 0"}},
+      {"plots sharing an edge",
+       {"0,0,10,0,10,10,0,10", "10,0,20,0,20,10,10,10"},
+       {}                                                                               },
+      {"halves of a square",           {"0,0,10,0,10,10", "0,0,10,10,0,10"}, {}         },
+      {"boxes meeting, insides apart",
+       {"0,0,10,0,0,10", "8,8,10,8,10,10,8,10"},
+       {}                                                                               },
+      {"overlapping squares",
+       {"0,0,10,0,10,10,0,10", "5,5,15,5,15,15,5,15"},
+       {"0 7 1 1", "1 7 0 1"}                                                           },
+  };
+  for (const auto& r : kRows) {
+    EXPECT_EQ(r.problems, found_in_polygons(r.polygons, kImage)) << r.what;
+  }
+  // A polygon and a rectangle overlap by the pixels both hold.
+  const std::string mixed =
+      "<area shape=\"poly\" coords=\"0,0,10,0,0,10\" href=\"b/a.htm\" "
+      "alt=\"A\">\n<area coords=\"8,8,10,10\" href=\"b/b.htm\" alt=\"B\">\n"
+      "<area coords=\"2,2,5,5\" href=\"b/c.htm\" alt=\"C\">\n";
+  const CheckResult result =
+      check_areas(web::parse_map(mixed), kImage, nullptr);
+  ASSERT_EQ(2u, result.problems.size());
+  EXPECT_EQ(0u, result.problems[0].area);
+  EXPECT_EQ(2u, result.problems[0].other);
+}
+
+TEST(CheckAreas, PolygonsOnBlankImageByThePixelsInside) {
+  // The dark pixel at 15,15 lies in the box of both triangles, inside the
+  // second only.
+  const web::Pixels pixels = picture(40, 30, 0xFFF0F4F8, 15, 15, 0xFF202020);
+  EXPECT_EQ((Found{"0 2 0 0"}),
+            found_in_polygons({"10,10,20,10,10,20", "20,20,10,20,20,10"},
+                              web::ImageSize{40, 30}, &pixels));
+}
+
 TEST(ReachHint, AreasThatDoNotFitTheImage) {
   const struct {
     Row area;

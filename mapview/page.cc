@@ -34,7 +34,7 @@ td:first-child{text-align:right;color:#777} td:last-child{color:#a30000;white-sp
 // map's own area elements, so the page carries each area once, in its map
 // line; the problems come from the list above the picture.
 constexpr std::string_view kScript = R"(<div class="list"><table>
-<thead><tr><th>line</th><th>alt</th><th>link</th><th>rectangle</th><th>problems</th></tr></thead>
+<thead><tr><th>line</th><th>alt</th><th>link</th><th>coords</th><th>problems</th></tr></thead>
 <tbody id="rows"></tbody></table></div>
 </div>
 <script>
@@ -60,13 +60,18 @@ constexpr std::string_view kScript = R"(<div class="list"><table>
   let paths = "", rows = "";
   areas.forEach((a, i) => {
     const c = a.coords.split(",").map(Number);
-    const [l, t, r, b] = [Math.min(c[0], c[2]), Math.min(c[1], c[3]), Math.max(c[0], c[2]), Math.max(c[1], c[3])];
+    const poly = a.shape === "poly";
+    const xs = poly ? c.filter((_, k) => k % 2 === 0) : [c[0], c[2]];
+    const ys = poly ? c.filter((_, k) => k % 2 === 1) : [c[1], c[3]];
+    const [l, t, r, b] = [Math.min(...xs), Math.min(...ys), Math.max(...xs), Math.max(...ys)];
     boxes.push([l, t, r, b]);
     const w = r - l + 1, h = b - t + 1;
     const found = problems.get(i) || [];
-    // A 1-pixel frame on the pixels right around the rectangle.
+    // A 1-pixel frame on the pixels right around the rectangle; a polygon
+    // drawn through its vertices, the edges of its pixels.
     paths += "<path" + (found.length ? ' class="bad"' : "") + ' d="M' +
-        (l - 0.5) + " " + (t - 0.5) + "h" + w + "v" + h + "h" + -w + 'z"/>';
+        (poly ? xs.map((x, k) => x + " " + ys[k]).join("L") + "z" :
+                (l - 0.5) + " " + (t - 0.5) + "h" + w + "v" + h + "h" + -w + "z") + '"/>';
     // An area that leads nowhere keeps its link as data-href.
     rows += "<tr><td>" + lines[i] + "<td>" + esc(a.alt) + "<td>" +
         esc(a.getAttribute("href") ?? a.dataset.href) + "<td>" +

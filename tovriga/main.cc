@@ -14,12 +14,14 @@
 namespace {
 
 constexpr common::Option kOptions[] = {
-    {"layer", true, 'l'},
-    {"image",       true    },
+    {"layer", true, 'l'   },
+    {        "image",   true    },
+    { "plots",   false,       '\0', true},
 };
 
 constexpr common::ProgramUsage kUsage = {
-    "tovriga", "[--image FILE] [--layer NAME]... [--help] [--version]",
+    "tovriga",
+    "[--image FILE] [--layer NAME]... [--plots[=LAYER]] [--help] [--version]",
     "Makes the lines of an HTML image map from the drawing of one area.\n"
     "\n"
     "Asks five questions, on the terminal or one answer a line from standard\n"
@@ -40,6 +42,11 @@ constexpr common::ProgramUsage kUsage = {
     "                    may be given more than once; when no TEXT entity\n"
     "                    stands on a layer named, the run stops before the\n"
     "                    map is written\n"
+    "      --plots[=LAYER]\n"
+    "                    give each grave label inside a plot's closed\n"
+    "                    outline that outline as its area, a polygon in\n"
+    "                    place of its rectangle; the outlines on LAYER (any\n"
+    "                    case), on every layer when none is named\n"
     "      --help        show this help and exit\n"
     "      --version     show the version and exit\n"
     "\n"
@@ -73,6 +80,7 @@ std::optional<tovriga::Options::ImageSize> read_image_size(
 int run(const common::CommandLine& line) {
   tovriga::Options options;
   options.layers = line.values("layer");
+  if (line.given("plots")) options.plots = line.values("plots").back();
   // Read before anything is shown or any file opened, so that an image
   // that cannot be read leaves everything as it was.
   if (line.given("image")) {

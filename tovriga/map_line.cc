@@ -98,20 +98,23 @@ void append_coordinate(Text& out, Real value) {
 
 }  // namespace
 
+// The floors take the products at full precision: rounding a product to a
+// real first can move it onto the next whole number and give another pixel.
+Extended pixel_column(Real x, const Calibration& calibration) {
+  return floor_real(multiply(subtract(widen(x), widen(calibration.origin_x)),
+                             widen(calibration.scale_x)));
+}
+
+Extended pixel_row(Real y, const Calibration& calibration) {
+  return subtract(
+      widen(calibration.image_height),
+      floor_real(multiply(subtract(widen(y), widen(calibration.origin_y)),
+                          widen(calibration.scale_y))));
+}
+
 Rectangle rectangle_of(const TextGroups& text, const Calibration& calibration) {
-  // The floors take the products at full precision: rounding a product to a
-  // real first can move it onto the next whole number and give another
-  // pixel.
-  const auto column = [&](Real x) {
-    return floor_real(multiply(subtract(widen(x), widen(calibration.origin_x)),
-                               widen(calibration.scale_x)));
-  };
-  const auto row = [&](Real y) {
-    return subtract(
-        widen(calibration.image_height),
-        floor_real(multiply(subtract(widen(y), widen(calibration.origin_y)),
-                            widen(calibration.scale_y))));
-  };
+  const auto column = [&](Real x) { return pixel_column(x, calibration); };
+  const auto row = [&](Real y) { return pixel_row(y, calibration); };
 
   // The label's two ends in drawing units. Used for this rectangle only:
   // the values carried over to the next entity stay as read.
@@ -178,8 +181,8 @@ std::optional<GraveNumber> find_grave_number(TextView label) {
   return std::nullopt;
 }
 
-std::optional<Text> map_line(TextView label, const Rectangle& rectangle,
-                             TextView area, Whole digits) {
+std::optional<Text> link_attributes(TextView label, TextView area,
+                                    Whole digits) {
   const std::optional<GraveNumber> grave = find_grave_number(label);
   if (!grave) return std::nullopt;
 
@@ -215,8 +218,21 @@ std::optional<Text> map_line(TextView label, const Rectangle& rectangle,
   append_joined(link, identifier);
   append_joined(link, ".htm");
 
+  Text attributes;
+  attributes.reserve(32 + 2 * link.size() + 2 * alt_text.size());
+  attributes = "\" href=\"";
+  append_escaped_html(attributes, web::encoded_link(link));
+  attributes += "\" alt=\"";
+  // Numbered, the control bytes of a label can neither split the line nor
+  // reach a terminal that shows the map.
+  append_escaped_html(attributes, alt_text, ControlBytes::kNumbered);
+  attributes += "\">";
+  return attributes;
+}
+
+Text rectangle_line(const Rectangle& rectangle, TextView attributes) {
   Text line;
-  line.reserve(64 + 2 * link.size() + 2 * alt_text.size());
+  line.reserve(32 + attributes.size());
   line = "<area coords=\"";
   append_coordinate(line, rectangle.left);
   line += ',';
@@ -225,14 +241,25 @@ std::optional<Text> map_line(TextView label, const Rectangle& rectangle,
   append_coordinate(line, rectangle.right);
   line += ',';
   append_coordinate(line, rectangle.bottom);
-  line += "\" href=\"";
-  append_escaped_html(line, web::encoded_link(link));
-  line += "\" alt=\"";
-  // Numbered, the control bytes of a label can neither split the line nor
-  // reach a terminal that shows the map.
-  append_escaped_html(line, alt_text, ControlBytes::kNumbered);
-  line += "\">";
+  line += attributes;
   return line;
+}
+
+Text polygon_line(std::span<const Real> coords, TextView attributes) {
+  Text line = "<area shape=\"poly\" coords=\"";
+  for (std::size_t i = 0; i < coords.size(); ++i) {
+    if (i > 0) line += ',';
+    append_coordinate(line, coords[i]);
+  }
+  line += attributes;
+  return line;
+}
+
+std::optional<Text> map_line(TextView label, const Rectangle& rectangle,
+                             TextView area, Whole digits) {
+  const std::optional<Text> attributes = link_attributes(label, area, digits);
+  if (!attributes) return std::nullopt;
+  return rectangle_line(rectangle, *attributes);
 }
 
 }  // namespace tovriga

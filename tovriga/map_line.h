@@ -7,6 +7,7 @@
 // the run through common's `fail`, as it would in the middle of the map.
 #pragma once
 #include <optional>
+#include <span>
 
 #include "common/numbers.h"
 #include "common/texts.h"
@@ -51,6 +52,15 @@ struct Rectangle {
   common::Real bottom = 0;
 };
 
+// The pixel column of `x`, floor((x - origin_x) * scale_x), and the pixel
+// row of `y`, image_height - floor((y - origin_y) * scale_y), the products
+// taken at full precision. Fail with kOverflow for a value beyond the range
+// of the arithmetic.
+[[nodiscard]] common::Extended pixel_column(common::Real x,
+                                            const Calibration& calibration);
+[[nodiscard]] common::Extended pixel_row(common::Real y,
+                                         const Calibration& calibration);
+
 // The rectangle that covers the label in the image, 2 pixels beyond its
 // right end and above its top. Its ends come from the two alignment points
 // where they mark the label's start and end (the right end mirrored for
@@ -92,5 +102,18 @@ struct GraveNumber {
                                                    const Rectangle& rectangle,
                                                    common::TextView area,
                                                    common::Whole digits);
+
+// The parts of that line: the attributes after the coordinates, from the
+// closing quote of coords to the end, `" href="..." alt="...">` (nullopt
+// when the label holds no grave number; fails as map_line fails), and the
+// line of a rectangle or of a polygon with them. A polygon's `coords` are
+// its vertices' columns and rows in turn, x1, y1, x2, y2, ...:
+// <area shape="poly" coords="x1,y1,x2,y2,..." href=... alt=...>.
+[[nodiscard]] std::optional<common::Text> link_attributes(
+    common::TextView label, common::TextView area, common::Whole digits);
+[[nodiscard]] common::Text rectangle_line(const Rectangle& rectangle,
+                                          common::TextView attributes);
+[[nodiscard]] common::Text polygon_line(std::span<const common::Real> coords,
+                                        common::TextView attributes);
 
 }  // namespace tovriga

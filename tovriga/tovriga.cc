@@ -20,6 +20,7 @@
 #include "tovriga/fiducials.h"
 #include "tovriga/group_pairs.h"
 #include "tovriga/map_line.h"
+#include "tovriga/plots.h"
 
 namespace tovriga {
 
@@ -107,29 +108,37 @@ Answers ask_answers() {
 }
 
 // What pass 1 finds: the fiducials, for a run with --layer the layers of
-// the TEXT entities it reads past, whether it read the whole drawing, and
-// the note on a lone LF in it, if any.
+// the TEXT entities it reads past, for a run with --plots the outlines of
+// the plots, whether it read the whole drawing, and the note on a lone LF
+// in it, if any.
 struct Survey {
   Fiducials fiducials;
   TextLayers text_layers;
+  std::optional<Outlines> outlines;
   bool whole_drawing = false;
   std::optional<Text> lone_line_feed_note;
 };
 
-Survey survey_drawing(const Answers& answers, bool find_layers) {
+Survey survey_drawing(const Answers& answers, const Options& options) {
+  const bool find_layers = !options.layers.empty();
   Survey survey;
   open_input(kDrawing, answers.drawing_name);
+  ByteReader& drawing = input_reader(kDrawing);
+  std::optional<OutlineReader> outlines;
+  if (options.plots) outlines.emplace(*options.plots);
   FiducialSearch search;
   survey.whole_drawing = scan_entities(
-      input_reader(kDrawing), "POINT", "reading a POINT entity",
+      drawing, "POINT", "reading a POINT entity",
       [&](Real code, TextView value, std::int64_t line) {
         search.take_group(code, value, line);
       },
       [&](std::int64_t line) { search.end_entity(line); },
       [&](Real code, TextView value) {
         if (find_layers) survey.text_layers.take_pair(code, value);
+        if (outlines) outlines->take_pair(code, value, drawing.line_number());
       });
   survey.text_layers.end_entity();
+  if (outlines) survey.outlines = outlines->finish();
   survey.fiducials = search.found;
   survey.lone_line_feed_note =
       lone_line_feed_note(answers.drawing_host_name, input_reader(kDrawing));
@@ -314,9 +323,22 @@ class TextEntities {
   std::int64_t own_label_line_ = 0;  // of its code 1, 0 for none
 };
 
-// Pass 2: one map line per TEXT entity whose label holds a grave number.
+// The notes on outlines, each "FILE:LINE: note: ..." on standard error.
+void add_plot_notes(const Answers& answers,
+                    const std::vector<PlotNote>& notes) {
+  for (const PlotNote& note : notes) {
+    add_diagnostic(answers.drawing_host_name + ":" + std::to_string(note.line) +
+                   ": note: " + note.text);
+  }
+}
+
+// Pass 2: one map line per TEXT entity whose label holds a grave number;
+// with the outlines of --plots, written after the pass.
 void write_map(const Answers& answers, const Calibration& calibration,
-               const Options& options) {
+               const Options& options,
+               const std::optional<Outlines>& outlines) {
+  std::optional<PlotMap> plots;
+  if (outlines) plots.emplace(PlotIndex(*outlines, calibration));
   open_input(kDrawing, answers.drawing_name);
   open_output(kMap, answers.map_name);
   ByteWriter& map = output_writer(kMap);
@@ -332,12 +354,21 @@ void write_map(const Answers& answers, const Calibration& calibration,
                           {}, entities.label_line);
         // The rectangle first, for every entity, then the label.
         const Rectangle rectangle = rectangle_of(entities.groups, calibration);
-        const std::optional<Text> line = map_line(
-            entities.groups.label, rectangle, answers.area, calibration.digits);
-        if (line) map.write_line(*line);
+        if (plots) {
+          plots->take(entities.groups.label, rectangle, answers.area,
+                      calibration.digits);
+        } else if (const std::optional<Text> line =
+                       map_line(entities.groups.label, rectangle, answers.area,
+                                calibration.digits)) {
+          map.write_line(*line);
+        }
         entities.next_entity();
       },
       [](Real, TextView) {});
+  if (plots) {
+    add_plot_notes(
+        answers, plots->write([&map](TextView line) { map.write_line(line); }));
+  }
   close_all();
 }
 
@@ -345,11 +376,11 @@ void write_map(const Answers& answers, const Calibration& calibration,
 
 void run_with_options(const Options& options) {
   const Answers answers = ask_answers();
-  const Survey survey = survey_drawing(answers, !options.layers.empty());
+  const Survey survey = survey_drawing(answers, options);
   check_fiducial_count(answers, survey);
   check_layers(answers, survey, options);
   const Calibration calibration = calibrate(answers, survey.fiducials, options);
-  write_map(answers, calibration, options);
+  write_map(answers, calibration, options, survey.outlines);
   end_program();
 }
 

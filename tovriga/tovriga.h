@@ -20,6 +20,11 @@ struct Options {
     common::Text height;
   };
   std::optional<ImageSize> image_size;
+
+  // When given, each grave label inside a plot's outline gets that outline
+  // as its area (tovriga/plots.h): the outlines on this layer (any case),
+  // or on every layer when it is empty.
+  std::optional<common::Text> plots;
 };
 
 // Asks for the data path and area, reads the area's drawing twice and writes

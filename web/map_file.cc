@@ -2,6 +2,7 @@
 
 #include <errno.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <new>
@@ -16,6 +17,7 @@ namespace web {
 namespace {
 
 constexpr std::string_view kOpening = "<area coords=\"";
+constexpr std::string_view kPolygonOpening = "<area shape=\"poly\" coords=\"";
 constexpr std::string_view kHref = "\" href=\"";
 constexpr std::string_view kAlt = "\" alt=\"";
 constexpr std::string_view kClosing = "\">";
@@ -60,6 +62,21 @@ std::optional<double> parse_coordinate(std::string_view text) {
     return std::nullopt;
   }
   return value;
+}
+
+// The numbers of a coords value, parse_coordinate's each, between commas.
+std::optional<std::vector<double>> parse_coords(std::string_view coords) {
+  std::vector<double> values;
+  for (std::size_t at = 0;;) {
+    const std::size_t comma = coords.find(',', at);
+    const std::optional<double> value =
+        parse_coordinate(coords.substr(at, comma - at));
+    if (!value) return std::nullopt;
+    values.push_back(*value);
+    if (comma == std::string_view::npos) break;
+    at = comma + 1;
+  }
+  return values;
 }
 
 // Whether `value` is one as tovriga writes it (see the header); its bytes
@@ -122,15 +139,17 @@ bool read_value(std::string_view value, bool is_link, std::string& out) {
 // The area of `line` (without its line end), numbered 0, its values with
 // their references made bytes; nothing for no area line.
 std::optional<MapArea> parse_area_line(std::string_view line) {
+  const bool polygon = line.starts_with(kPolygonOpening);
+  const std::string_view opening = polygon ? kPolygonOpening : kOpening;
   // The opening and the closing may not share bytes: in <area coords=">
   // they would.
-  if (line.size() < kOpening.size() + kClosing.size() ||
-      !line.starts_with(kOpening) || !line.ends_with(kClosing)) {
+  if (line.size() < opening.size() + kClosing.size() ||
+      !line.starts_with(opening) || !line.ends_with(kClosing)) {
     return std::nullopt;
   }
   // No value holds a double quote, so the first quote ends each value.
   const std::string_view rest = line.substr(0, line.size() - kClosing.size());
-  const std::size_t coords_end = rest.find('"', kOpening.size());
+  const std::size_t coords_end = rest.find('"', opening.size());
   if (coords_end == std::string_view::npos ||
       rest.compare(coords_end, kHref.size(), kHref) != 0) {
     return std::nullopt;
@@ -147,16 +166,26 @@ std::optional<MapArea> parse_area_line(std::string_view line) {
     return std::nullopt;
   }
   const std::string_view coords =
-      line.substr(kOpening.size(), coords_end - kOpening.size());
-  double* const values[] = {&area.left, &area.top, &area.right, &area.bottom};
-  std::string_view left = coords;
-  for (int i = 0; i < 4; ++i) {
-    const std::size_t comma = left.find(',');
-    if ((i < 3) != (comma != std::string_view::npos)) return std::nullopt;
-    const std::optional<double> value = parse_coordinate(left.substr(0, comma));
-    if (!value) return std::nullopt;
-    *values[i] = *value;
-    left = i < 3 ? left.substr(comma + 1) : std::string_view();
+      line.substr(opening.size(), coords_end - opening.size());
+  const std::optional<std::vector<double>> parsed = parse_coords(coords);
+  if (!parsed) return std::nullopt;
+  const std::vector<double>& values = *parsed;
+  if (!polygon) {
+    if (values.size() != 4) return std::nullopt;
+    area.left = values[0];
+    area.top = values[1];
+    area.right = values[2];
+    area.bottom = values[3];
+  } else {
+    if (values.size() % 2 != 0) return std::nullopt;
+    area.left = area.right = values[0];
+    area.top = area.bottom = values[1];
+    for (std::size_t i = 0; i < values.size(); i += 2) {
+      area.left = std::min(area.left, values[i]);
+      area.right = std::max(area.right, values[i]);
+      area.top = std::min(area.top, values[i + 1]);
+      area.bottom = std::max(area.bottom, values[i + 1]);
+    }
   }
   area.line = line;
   area.coords = coords;
@@ -164,6 +193,15 @@ std::optional<MapArea> parse_area_line(std::string_view line) {
 }
 
 }  // namespace
+
+bool is_polygon(const MapArea& area) {
+  return area.line.starts_with(kPolygonOpening);
+}
+
+std::vector<double> polygon_of(const MapArea& area) {
+  if (!is_polygon(area)) return {};
+  return parse_coords(area.coords).value_or(std::vector<double>{});
+}
 
 MapFile parse_map(std::string_view bytes) {
   MapFile map;

@@ -4,7 +4,10 @@
 // line, the last line needs no line end, and a file that ends with a line
 // end has no empty line after it. An area line is exactly
 //   <area coords="L,T,R,B" href="LINK" alt="ALT">
-// with nothing before or after it. L, T, R and B are whole numbers with an
+// with nothing before or after it, or for a polygon exactly
+//   <area shape="poly" coords="X1,Y1,X2,Y2,..." href="LINK" alt="ALT">
+// with one vertex or more. L, T, R, B and the vertices' X and Y are whole
+// numbers with an
 // optional "-" ("-2"), or the exponent form of large values ("1E+07",
 // "-1.234568E+07"). In LINK and ALT the bytes & < > and the double quote
 // stand as &amp; &lt; &gt; &quot;, and in ALT the bytes 1 to 31 and 127
@@ -22,6 +25,8 @@
 namespace web {
 
 struct MapArea {
+  // A rectangle's edges as written; for a polygon the least box around its
+  // vertices.
   double left = 0, top = 0, right = 0, bottom = 0;
   std::string line;        // as written, without its line end
   std::string coords;      // as written: "10,268,32,280"
@@ -29,6 +34,11 @@ struct MapArea {
   std::string alt;         // its references made bytes
   std::size_t number = 0;  // of the line in the file, from 1
 };
+
+// Whether `area` is a polygon (shape="poly"), and its vertices, X1, Y1, X2,
+// Y2, ..., from its coords; empty for a rectangle.
+[[nodiscard]] bool is_polygon(const MapArea& area);
+[[nodiscard]] std::vector<double> polygon_of(const MapArea& area);
 
 // Of the lines that are no area lines only the numbers of the first
 // kListedOthers are kept, and the count of all.

@@ -52,6 +52,27 @@ TEST(ParseAreaLine, Coordinates) {
   }
 }
 
+TEST(ParseAreaLine, PolygonsAndTheirBoxes) {
+  const std::string line =
+      R"(<area shape="poly" coords="60,370,81,-2,1E+07,325" href="b/b1.htm" )"
+      R"(alt="B1">)";
+  const std::optional<Area> area = parse_area_line(line);
+  ASSERT_TRUE(area);
+  EXPECT_EQ((std::vector<double>{60, 370, 81, -2, 1e7, 325}),
+            polygon_of(area->area));
+  EXPECT_TRUE(is_polygon(area->area));
+  EXPECT_EQ(60, area->area.left);
+  EXPECT_EQ(-2, area->area.top);
+  EXPECT_EQ(1e7, area->area.right);
+  EXPECT_EQ(370, area->area.bottom);
+  EXPECT_EQ("60,370,81,-2,1E+07,325", area->area.coords);
+  EXPECT_EQ("b/b1.htm", area->href);
+  // A rectangle keeps no vertices.
+  const MapArea rectangle = parse_area_line(line_of("1,2,3,4", "b", "B"))->area;
+  EXPECT_FALSE(is_polygon(rectangle));
+  EXPECT_TRUE(polygon_of(rectangle).empty());
+}
+
 TEST(ParseAreaLine, ValuesUnescaped) {
   const struct {
     const char* href;
@@ -131,6 +152,11 @@ TEST(ParseAreaLine, OtherLinesAreNotAreas) {
       R"(<area coords="1,2,3,4" href="b" alt="&#x1B;">)",
       R"(<area coords="1,2,3,4" href="b&#27;" alt="B">)",
       R"(<area coords="1,2,3,4" href="b#top" alt="B">)",
+      R"(<area shape="poly" coords="1,2,3" href="b" alt="B">)",
+      R"(<area shape="poly" coords="" href="b" alt="B">)",
+      R"(<area shape="poly" coords="1,2,,4" href="b" alt="B">)",
+      R"(<area shape="rect" coords="1,2,3,4" href="b" alt="B">)",
+      R"(<area coords="1,2,3,4" shape="poly" href="b" alt="B">)",
       R"(<area coords="1,2,3,4" href="b?x" alt="B">)",
       R"(<area coords="1,2,3,4" href="b\c" alt="B">)",
       R"(<area coords="1,2,3,4" href="b%2" alt="B">)",

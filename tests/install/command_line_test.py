@@ -21,7 +21,8 @@ INPUTS = {
 
 
 SYNOPSIS = {
-    "tovriga": "[--image FILE] [--layer NAME]... [--help] [--version]"}
+    "tovriga": ("[--image FILE] [--layer NAME]... [--plots[=LAYER]] [--help] "
+                "[--version]")}
 
 
 def usage(name):

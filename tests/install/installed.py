@@ -106,6 +106,7 @@ INSTALLED_FILES = {
     "share/doc/graveground/docs/gravesite-area.png",
     "share/doc/graveground/docs/gravesite-grave.png",
     "share/doc/graveground/docs/mapview-example.png",
+    "share/doc/graveground/docs/mapview-plots.png",
     "share/doc/graveground/docs/tovriga-justification.png",
     "share/doc/graveground/examples/b-answers.txt",
     "share/doc/graveground/examples/b-image-answers.txt",

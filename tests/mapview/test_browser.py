@@ -17,6 +17,14 @@ PROBLEM_OUTLINE = (255, 140, 0)  # that of an area with a problem
 WIDTH, HEIGHT = 600, 400  # the example image
 PLANTED = area(64, 70, 76, 88, b"b/planted.htm", b"PLANTED")
 
+POLYGONS = [
+    b'<area shape="poly" coords="20,20,120,20,20,120" href="b/ba.htm" '
+    b'alt="BA">',
+    b'<area shape="poly" coords="120,20,120,120,20,120" href="b/bb.htm" '
+    b'alt="BB">',
+    area(140, 20, 160, 40, b"b/bc.htm", b"BC"),
+]
+
 _folder = _driver = _profile = None
 _pages = {}
 
@@ -52,6 +60,13 @@ def setUpModule():
     if done.status != 0:
         raise AssertionError(done.stderr)
     _pages["odd"] = _folder.path("odd.html")
+    # Two triangles that halve a square along its diagonal, and a
+    # rectangle, on a blank canvas.
+    _folder.put("plots.txt", b"\r\n".join(POLYGONS) + b"\r\n")
+    done = mapview("plots.txt", cwd=_folder.root)
+    if done.status != 0:
+        raise AssertionError(done.stderr)
+    _pages["plots"] = _folder.path("plots.html")
     _driver, _profile = browser.start_for(_folder)
 
 
@@ -251,6 +266,34 @@ class Page(unittest.TestCase):
         frame = [shot.pixel(x0 + x, y0 + top - 1) for x in range(left, right)]
         self.assertIn(PROBLEM_OUTLINE, frame)
         self.assertNotIn(OUTLINE, frame)
+
+    def test_polygons_are_drawn_and_clicked_by_their_insides(self):
+        open_page("plots")
+        self.assertEqual([], _driver.execute_script(
+            "return Array.from(document.querySelectorAll('ul.problems li'),"
+            " li => li.textContent);"))
+        pointer(1, 1)
+        shot = browser.Png(_driver.get_screenshot_as_png())
+        x0, y0 = (int(v) for v in image_origin())
+        # The outline runs along the triangle's edges: its top edge, and
+        # none across the inside of either triangle off the diagonal.
+        top = [shot.pixel(x0 + 70, y0 + y) for y in (19, 20)]
+        self.assertIn(OUTLINE, top)
+        self.assertNotEqual(OUTLINE, shot.pixel(x0 + 40, y0 + 60))
+        self.assertNotEqual(OUTLINE, shot.pixel(x0 + 100, y0 + 60))
+        # Corners far from each box's centre belong to their own triangle.
+        for (x, y), alt in (((24, 24), "BA"), ((24, 100), "BA"),
+                            ((116, 116), "BB"), ((116, 40), "BB")):
+            with self.subTest(alt=alt, x=x, y=y):
+                hit = _driver.execute_script(
+                    "const e = document.elementFromPoint(arguments[0], "
+                    "arguments[1]); return [e.tagName, e.alt];",
+                    x0 + x, y0 + y)
+                self.assertEqual(["AREA", alt], hit)
+        pointer(x0 + 116, y0 + 40, click=True)
+        self.assertEqual("file://" + os.path.join(
+            os.path.dirname(_pages["plots"]), "b/bb.htm"),
+            _driver.current_url)
 
 
 if __name__ == "__main__":
