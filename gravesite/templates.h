@@ -35,8 +35,9 @@ inline constexpr std::string_view kStylesheetName = "style.css";
 
 inline constexpr std::uint64_t kMaxTemplateBytes = 1 << 20;
 inline constexpr std::size_t kMaxNesting = 64;
-// The most values looked up (and list items entered) for one page.
-inline constexpr std::uint64_t kMaxLookups = std::uint64_t{1} << 28;
+// The most values looked up (and list items entered) for one page: far
+// more than the page of a grave with a million register rows needs.
+inline constexpr std::uint64_t kMaxLookups = std::uint64_t{1} << 26;
 
 // `text`, the template read from `source` (a path, or "the built-in
 // NAME"), parsed. Throws SiteError naming "SOURCE:LINE" (the line of the
