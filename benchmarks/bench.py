@@ -30,7 +30,7 @@ import generate  # noqa: E402
 # A case NAME-lf runs program NAME on the input of case NAME with LF line
 # ends; tovriga-area runs tovriga on the drawing of one real area.
 CASES = ("talven", "peldra2", "tovriga", "mapview", "talven-lf", "peldra2-lf",
-         "tovriga-lf", "tovriga-area", "gravesite")
+         "tovriga-lf", "tovriga-area", "gravesite", "gravesite-memory")
 
 
 class RunFailed(Exception):

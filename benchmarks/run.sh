@@ -12,7 +12,8 @@
 #   -q          quick: every input a tenth of its size
 #   -c CASES    comma-separated subset of talven,peldra2,tovriga,mapview,
 #               gravesite, the first three with -lf (their inputs with LF
-#               line ends) and tovriga-area (a drawing of one real area)
+#               line ends), tovriga-area (a drawing of one real area) and
+#               gravesite-memory (300,000 graves, a register row each)
 #   -s FOLDER   scratch folder for inputs and outputs (default
 #               ${TMPDIR:-/tmp}/gg-bench; inputs are kept there and made
 #               again only when the generator changes)
@@ -26,7 +27,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 runs=5
 quick=()
-cases=talven,peldra2,tovriga,mapview,talven-lf,peldra2-lf,tovriga-lf,tovriga-area,gravesite
+cases=talven,peldra2,tovriga,mapview,talven-lf,peldra2-lf,tovriga-lf,tovriga-area,gravesite,gravesite-memory
 scratch=${TMPDIR:-/tmp}/gg-bench
 build=$root/build-bench-release
 timeout=300
