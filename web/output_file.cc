@@ -161,12 +161,15 @@ bool is_folder_temporary(std::string_view name) {
 // run holds: each run holds its own locked from the moment it is made
 // (the caller holds `parent` locked, so none is seen between the two), so
 // one whose lock can be taken was left by a run that ended without
-// removing it (SIGKILL, a crash, a power cut).
-void remove_leftovers(int parent) {
+// removing it (SIGKILL, a crash, a power cut). The target `keep` is never
+// one, even when a keeper named it like a temporary folder.
+void remove_leftovers(int parent, std::string_view keep) {
   std::vector<std::string> names;
   if (DIR* list = ::fdopendir(::dup(parent))) {
     while (const dirent* entry = ::readdir(list)) {
-      if (is_folder_temporary(entry->d_name)) names.emplace_back(entry->d_name);
+      if (is_folder_temporary(entry->d_name) && entry->d_name != keep) {
+        names.emplace_back(entry->d_name);
+      }
     }
     ::closedir(list);
   }
@@ -255,7 +258,7 @@ int OutputFolder::open(const std::string& path) {
   const int parent_fd =
       ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   const bool locked = parent_fd >= 0 && ::flock(parent_fd, LOCK_EX) == 0;
-  if (locked) remove_leftovers(parent_fd);
+  if (locked) remove_leftovers(parent_fd, target_.substr(slash + 1));
   int error = 0;
   if (make_temporary(target_, temporary_, true) < 0) {
     error = errno;

@@ -172,9 +172,17 @@ TEST_F(Output, LeftoversOfKilledRunsAreRemoved) {
   ASSERT_EQ(0, held.open(site));
   OutputFolder next;
   ASSERT_EQ(0, next.open(site));
+  // A site named like a temporary folder is not taken for one.
+  const std::string odd = folder_ / ".gravesite-site00";
+  fs::create_directory(odd);
+  OutputFolder odd_site;
+  ASSERT_EQ(0, odd_site.open(odd));
+  EXPECT_TRUE(fs::is_directory(odd));
   Names now = names();
   std::erase(now, fs::relative(held.path(), folder_.path()).string());
   std::erase(now, fs::relative(next.path(), folder_.path()).string());
+  std::erase(now, fs::relative(odd_site.path(), folder_.path()).string());
+  std::erase(now, ".gravesite-site00");
   // The link is listed by what it names.
   EXPECT_EQ(
       (Names{".gravesite-abc-12", ".gravesite-abc12", ".gravesite-abc1234",
