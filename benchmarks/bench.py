@@ -33,7 +33,7 @@ import generate  # noqa: E402
 # area-image draws the image of an area of 1,000 graves.
 CASES = ("talven", "peldra2", "tovriga", "mapview", "talven-lf", "peldra2-lf",
          "tovriga-lf", "tovriga-area", "tovriga-plots", "gravesite",
-         "area-image")
+         "area-image", "gravesite-memory")
 
 
 class RunFailed(Exception):

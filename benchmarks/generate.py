@@ -10,8 +10,9 @@ explicit digits, never through the locale.
 Run by hand: python3 benchmarks/generate.py CASE SCALE FOLDER
 (CASE talven, peldra2, tovriga, mapview or gravesite, or one of the first
 three with -lf for its input with LF line ends, tovriga-area for a
-drawing of one real area, or area-image for the drawing of an area of
-1,000 graves; SCALE 1 for the full size, 0.1 for a tenth).
+drawing of one real area, area-image for the drawing of an area of
+1,000 graves, or gravesite-memory for 300,000 graves with a register row
+each; SCALE 1 for the full size, 0.1 for a tenth).
 """
 
 import json
@@ -496,6 +497,49 @@ def gravesite(folder, scale, seed=5):
     }
 
 
+MEMORY_AREAS = 12
+MEMORY_GRAVES = 300_000  # in all, a register row each
+
+
+def gravesite_memory(folder, scale, seed=6):
+    """A data folder for the site's peak memory: MEMORY_GRAVES * scale
+    graves in MEMORY_AREAS areas without images (a blank canvas each),
+    graves.csv with one row a grave, no pictures: 32 MB of maps and
+    register at full size."""
+    rng = random.Random(seed)
+    per_area = int(MEMORY_GRAVES * scale) // MEMORY_AREAS
+    columns = 200
+    register = Output(os.path.join(folder, "graves.csv"))
+    register.line(b"grave,name,born,died,notes")
+    inputs = ["graves.csv"]
+    for area in b"abcdefghijklmnopqrstuvwxyz"[:MEMORY_AREAS]:
+        letter = bytes([area])
+        name = "map%s.txt" % letter.decode()
+        inputs.append(name)
+        out = Output(os.path.join(folder, name))
+        for number in range(1, per_area + 1):
+            row, column = divmod(number - 1, columns)
+            left, top = column * 20 + 2, row * 12 + 2
+            identifier = letter + b"%06d" % number
+            out.line(b'<area coords="%d,%d,%d,%d" href="%s/%s.htm" alt="%s">'
+                     % (left, top, left + 15, top + 8, letter, identifier,
+                        identifier.upper()))
+            register.line(b"%s,\"%s, %s\",%d,%d,%s" % (
+                identifier, rng.choice(LAST_NAMES), rng.choice(FIRST_NAMES),
+                rng.randrange(1850, 1950), rng.randrange(1950, 2020),
+                b"" if rng.random() < 0.7 else b"Row %d." % row))
+        out.close()
+    register.close()
+    return {
+        "inputs": inputs,
+        "args": ["."],
+        "output": "site",
+        "floor": ["cp", "-r", "site", "copy"],
+        "pages": MEMORY_AREAS * (per_area + 1) + 2,
+        "pictures": 0,
+    }
+
+
 def with_lf(generator):
     """The same inputs with every CR LF of the program's input file made LF
     alone, as a Linux program writes them; the expected output stays."""
@@ -582,6 +626,7 @@ GENERATORS.update({f"{name}-lf": with_lf(generator)
                    for name, generator in list(GENERATORS.items())})
 GENERATORS["mapview"] = mapview
 GENERATORS["gravesite"] = gravesite
+GENERATORS["gravesite-memory"] = gravesite_memory
 GENERATORS["tovriga-area"] = tovriga_area
 GENERATORS["tovriga-plots"] = tovriga_plots
 GENERATORS["area-image"] = area_image

@@ -13,8 +13,9 @@
 #   -c CASES    comma-separated subset of talven,peldra2,tovriga,mapview,
 #               gravesite, the first three with -lf (their inputs with LF
 #               line ends), tovriga-area (a drawing of one real area),
-#               tovriga-plots (tovriga --plots on the drawing of tovriga) and
-#               area-image (the image of an area of 1,000 graves)
+#               tovriga-plots (tovriga --plots on the drawing of tovriga),
+#               area-image (the image of an area of 1,000 graves) and
+#               gravesite-memory (300,000 graves, a register row each)
 #   -s FOLDER   scratch folder for inputs and outputs (default
 #               ${TMPDIR:-/tmp}/gg-bench; inputs are kept there and made
 #               again only when the generator changes)
@@ -28,7 +29,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 runs=5
 quick=()
-cases=talven,peldra2,tovriga,mapview,talven-lf,peldra2-lf,tovriga-lf,tovriga-area,tovriga-plots,gravesite,area-image
+cases=talven,peldra2,tovriga,mapview,talven-lf,peldra2-lf,tovriga-lf,tovriga-area,tovriga-plots,gravesite,area-image,gravesite-memory
 scratch=${TMPDIR:-/tmp}/gg-bench
 build=$root/build-bench-release
 timeout=300

@@ -20,7 +20,8 @@ void append_numbered(Text& out, unsigned char byte) {
 
 }  // namespace
 
-void append_escaped_html(Text& out, TextView text, ControlBytes controls) {
+void append_escaped_html(Text& out, TextView text, ControlBytes controls,
+                         Quotes quotes) {
   // The bytes that need no reference are appended in runs.
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -34,6 +35,8 @@ void append_escaped_html(Text& out, TextView text, ControlBytes controls) {
       reference = "&gt;";
     } else if (byte == '"') {
       reference = "&quot;";
+    } else if (byte == '\'' && quotes == Quotes::kBoth) {
+      reference = "&#39;";
     } else if (!is_control(byte) || controls == ControlBytes::kKept ||
                (controls == ControlBytes::kReplaced &&
                 (byte == '\t' || byte == '\n' || byte == '\r'))) {
@@ -52,9 +55,9 @@ void append_escaped_html(Text& out, TextView text, ControlBytes controls) {
   out.append(text.substr(run));
 }
 
-Text escaped_html(TextView text, ControlBytes controls) {
+Text escaped_html(TextView text, ControlBytes controls, Quotes quotes) {
   Text out;
-  append_escaped_html(out, text, controls);
+  append_escaped_html(out, text, controls, quotes);
   return out;
 }
 

@@ -35,6 +35,25 @@ TEST(EscapedHtml, TheFourCharactersAndTheControlBytes) {
   }
 }
 
+// A map line's escapes keep the single quote in every mode; a page's
+// values write it as a reference.
+TEST(EscapedHtml, TheSingleQuoteOnlyWhenAsked) {
+  const struct {
+    ControlBytes controls;
+    Quotes quotes;
+    std::string_view out;
+  } kRows[] = {
+      {ControlBytes::kKept,     Quotes::kDouble, "x' a=&quot;"    },
+      {ControlBytes::kNumbered, Quotes::kDouble, "x' a=&quot;"    },
+      {ControlBytes::kReplaced, Quotes::kDouble, "x' a=&quot;"    },
+      {ControlBytes::kReplaced, Quotes::kBoth,   "x&#39; a=&quot;"},
+      {ControlBytes::kKept,     Quotes::kBoth,   "x&#39; a=&quot;"},
+  };
+  for (const auto& r : kRows) {
+    EXPECT_EQ(r.out, escaped_html("x' a=\"", r.controls, r.quotes));
+  }
+}
+
 TEST(EscapedHtml, AppendsToWhatIsThere) {
   Text out = "alt=\"";
   append_escaped_html(out, "1 & 2");

@@ -3,8 +3,8 @@
 # regression inputs (fuzz/regressions/TARGET/) once each, then fuzzes from
 # its seeds: fuzz/corpus/TARGET/, the fixture files of the program's tests,
 # the example data (examples/picdata.txt for peldra2, examples/b.dxf for
-# tovriga, the pictures of tests/images/ and examples/b.png for the image
-# unit), and for tovriga the drawings of the shared corpus, the folder
+# tovriga, the built-in page templates for the templates, the pictures of
+# tests/images/ and examples/b.png for the image unit), and for tovriga the drawings of the shared corpus, the folder
 # shared/corpus beside the checkout, when that folder is there (as stored,
 # and with CR LF line ends). SECONDS 0 runs
 # the regressions and the seeds once each and fuzzes nothing.
@@ -30,7 +30,7 @@ build=$(realpath -m "${2:-$root/build/fuzz}")
 
 targets=(fuzz_read_line fuzz_number_parse fuzz_number_field fuzz_answers
          fuzz_talven fuzz_peldra2 fuzz_tovriga fuzz_map_line fuzz_register
-         fuzz_image fuzz_area_image fuzz_plots)
+         fuzz_image fuzz_area_image fuzz_plots fuzz_templates)
 
 if [ ! -f "$build/build.ninja" ]; then
   (cd "$root" && cmake --preset fuzz -B "$build" >/dev/null)
@@ -63,6 +63,11 @@ gather_seeds() {
   esac
   if [ "$target" = fuzz_register ]; then
     cp "$root/examples/graves.csv" "$into/example" 2>/dev/null || true
+  fi
+  if [ "$target" = fuzz_templates ]; then
+    for file in "$root"/gravesite/templates/*.html; do
+      cp "$file" "$into/builtin-$(basename "$file")"
+    done
   fi
   if [ "$target" = fuzz_image ]; then
     for file in "$root"/tests/images/*.png "$root"/tests/images/*.jpg \

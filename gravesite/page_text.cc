@@ -64,7 +64,8 @@ std::string valid_utf8(std::string_view text, bool& changed) {
 std::string escape_for_page(std::string_view text) {
   bool changed = false;
   const std::string valid = valid_utf8(text, changed);
-  return common::escaped_html(valid, common::ControlBytes::kReplaced);
+  return common::escaped_html(valid, common::ControlBytes::kReplaced,
+                              common::Quotes::kBoth);
 }
 
 }  // namespace gravesite

@@ -16,9 +16,10 @@ namespace gravesite {
 // was.
 [[nodiscard]] std::string valid_utf8(std::string_view text, bool& changed);
 
-// `text` as the text of an element or the value of a double-quoted
-// attribute: valid UTF-8, "&", "<", ">" and the double quote as references,
-// control bytes but tab, LF and CR as U+FFFD.
+// `text` as the text of an element or the value of a double- or
+// single-quoted attribute: valid UTF-8, "&", "<", ">", the double quote and
+// the single quote as references, control bytes but tab, LF and CR as
+// U+FFFD.
 [[nodiscard]] std::string escape_for_page(std::string_view text);
 
 }  // namespace gravesite

@@ -11,7 +11,7 @@ TEST(EscapeForPage, MarkupControlsAndBrokenUtf8) {
     const char* out;
   } kRows[] = {
       {"Ann Lee",                              "Ann Lee"                                         },
-      {"<script>\"&'",                         "&lt;script&gt;&quot;&amp;'"                      },
+      {"<script>\"&'",                         "&lt;script&gt;&quot;&amp;&#39;"                  },
       {"a\tb\nc\x01\x7f",                      "a\tb\nc&#xFFFD;&#xFFFD;"                         },
       {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
        "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"                                                    },

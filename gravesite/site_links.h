@@ -11,6 +11,10 @@
 //
 // Pure functions of their arguments; never fail.
 #pragma once
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -27,6 +31,29 @@ struct SitePage {
 // why it gets none: a text for the summary, after the link.
 [[nodiscard]] std::variant<SitePage, std::string> page_of_link(
     std::string_view href);
+
+// The files of the pages a run has taken so far ("b/bb012a.htm").
+using PageFiles = std::set<std::string, std::less<>>;
+
+// Why the page `file` (a SitePage's file) cannot be made beside the pages
+// of `taken`, a text for the summary after the link, or nothing when it
+// can: "names no file that can be made: " and
+// - "b/x.htm is a page, not a folder" when a folder of `file` is a page
+//   taken ("b/x.htm/y.htm" after "b/x.htm", "b/bb001.htm" after "b");
+// - "it is the folder of the page b/x.htm/y.htm" when a page taken lies
+//   in it ("b" after "b/bb001.htm");
+// - "its path has 4267 bytes, more than the 4000 the site's folder
+//   leaves" when `file` is longer than `room` (page_path_room).
+// A `file` taken already is one page for two links, not this function's
+// concern: nothing.
+[[nodiscard]] std::optional<std::string> unmakeable_page(const PageFiles& taken,
+                                                         std::string_view file,
+                                                         std::size_t room);
+
+// The most bytes a page's path may have in the site folder `root` (as it
+// is opened): PATH_MAX less `root`, a slash and the NUL; 0 when `root`
+// leaves none.
+[[nodiscard]] std::size_t page_path_room(std::string_view root);
 
 // `file`, a path in the site, as a link: every byte but the letters, the
 // digits, "-", ".", "_", "~" and "/" written as %XX.

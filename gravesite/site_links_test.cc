@@ -74,5 +74,45 @@ TEST(PageOfLink, EveryOtherLinkIsRefusedWithItsReason) {
       page_of_link("b/" + std::string(255, 'x'))));
 }
 
+// A page that the file system cannot hold beside the pages before it is
+// refused alone; the pages before it stay.
+TEST(UnmakeablePage, APageThatWouldBeAFolderOrIsTooLong) {
+  const PageFiles taken = {"b", "c/x.htm", "d/e/f.htm"};
+  const std::string kCannot = "names no file that can be made: ";
+  const struct {
+    std::string file;
+    std::size_t room;
+    std::optional<std::string> why;
+  } kRows[] = {
+      {"b/bb001.htm",     100, kCannot + "b is a page, not a folder"             },
+      {"c/x.htm/y.htm/z", 100, kCannot + "c/x.htm is a page, not a folder"       },
+      {"c",               100, kCannot + "it is the folder of the page c/x.htm"  },
+      {"d/e",             100, kCannot + "it is the folder of the page d/e/f.htm"},
+      {"d",               100, kCannot + "it is the folder of the page d/e/f.htm"},
+      {"d/e/f.htm/g",     100, kCannot + "d/e/f.htm is a page, not a folder"     },
+      {"d/e.htm",         100, std::nullopt                                      },
+      {"d/e0",            100, std::nullopt                                      }, // "0" follows "/"
+      {"bb/x.htm",        100, std::nullopt                                      },
+      {"c/x.htm",         100, std::nullopt                                      }, // one page, two links
+      {"d/e/g.htm",       9,   std::nullopt                                      },
+      {"d/e/gg.htm",      9,
+       kCannot + "its path has 10 bytes, more than the 9 the site's folder "
+                 "leaves"                                                        },
+  };
+  for (const auto& r : kRows) {
+    EXPECT_EQ(r.why, unmakeable_page(taken, r.file, r.room)) << r.file;
+  }
+  // 17 parts of 250 bytes: each part can be made, the whole path cannot.
+  std::string deep = "b";
+  for (int i = 0; i < 17; ++i)
+    deep += "/" + std::string(250, 'x');
+  EXPECT_TRUE(std::holds_alternative<SitePage>(page_of_link(deep)));
+  EXPECT_TRUE(unmakeable_page({}, deep, page_path_room("data/site"))
+                  .value_or("")
+                  .starts_with(kCannot + "its path has 4268 bytes"));
+  EXPECT_EQ(4096u - 2 - 9, page_path_room("data/site"));
+  EXPECT_EQ(0u, page_path_room(std::string(5000, 'x')));
+}
+
 }  // namespace
 }  // namespace gravesite

@@ -5,9 +5,17 @@
 // of gravesite/page_values.h: the built-in ones, or the site keeper's own,
 // a file of the same name in the folder of --templates, each of which
 // replaces its built-in one. Every value written with {{name}} is escaped
-// by escape_for_page (gravesite/page_text.h).
+// by escape_for_page (gravesite/page_text.h), so it stays text in an
+// element and between double or single quotes of an attribute.
+//
+// A template is a file a keeper is handed, so none can crash, hang or
+// fill memory: its file must be a regular one of at most 1 MiB, read
+// without blocking; its sections may nest 64 deep; it may hold no partial
+// ({{>name}}); and a render that repeats a list inside itself, or makes
+// more lookups than any real page needs, stops with an error.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <kainjow/mustache.hpp>
 #include <optional>
 #include <string>
@@ -25,15 +33,49 @@ enum class PageKind { kIndex, kArea, kGrave, kSearch, kSearchRows };
 [[nodiscard]] std::string_view template_name(PageKind kind);
 inline constexpr std::string_view kStylesheetName = "style.css";
 
+inline constexpr std::uint64_t kMaxTemplateBytes = 1 << 20;
+inline constexpr std::size_t kMaxNesting = 64;
+// The most values looked up (and list items entered) for one page: far
+// more than the page of a grave with a million register rows needs.
+inline constexpr std::uint64_t kMaxLookups = std::uint64_t{1} << 26;
+
+// `text`, the template read from `source` (a path, or "the built-in
+// NAME"), parsed. Throws SiteError naming "SOURCE:LINE" (the line of the
+// tag at fault, from 1) when it does not parse: a tag or a section not
+// closed, a section closed that is not open or under another name, a
+// delimiter tag that sets no delimiters, a partial, or sections nested
+// deeper than kMaxNesting.
+[[nodiscard]] kainjow::mustache::mustache parse_template(
+    const std::string& source, const std::string& text);
+
+// Appends `page`, parsed by parse_template, rendered with `values` to
+// `out`. Throws SiteError{source, why} when a section repeats a list
+// inside an item of that list, when the render makes more than `lookups`
+// lookups, or when the template fails as it is rendered.
+void render_template(kainjow::mustache::mustache& page,
+                     const std::string& source,
+                     const kainjow::mustache::data& values, std::string& out,
+                     std::uint64_t lookups = kMaxLookups);
+
+// The names of the entries of `folder` that are neither a page's template
+// nor the stylesheet, in byte order: files a keeper put there that no page
+// takes ("grave.htm", "notes.txt"). Throws SiteError when the folder
+// cannot be listed.
+[[nodiscard]] std::vector<std::string> unknown_template_files(
+    const std::string& folder);
+
 class Templates {
  public:
   // The built-in templates and stylesheet, each replaced by the file of
   // its name in `folder` when one is given and holds it. Throws SiteError
-  // for a file that cannot be read, or a template that does not parse.
+  // for a folder or file that cannot be read, a file that is not a regular
+  // one or is larger than kMaxTemplateBytes, or a template that does not
+  // parse (parse_template).
   explicit Templates(const std::optional<std::string>& folder);
 
   // Appends the page `kind` rendered with `values` to `out`. Throws
-  // SiteError when the template fails while it is rendered.
+  // SiteError when the template fails while it is rendered
+  // (render_template).
   void render(PageKind kind, const kainjow::mustache::data& values,
               std::string& out);
 

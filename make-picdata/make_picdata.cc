@@ -70,7 +70,7 @@ std::optional<Size> read_shown_size(const std::string& path, std::string& why) {
   // looked at cannot hold the run.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    why = std::string("unreadable: ") + std::strerror(errno);
+    why = std::string("unreadable: ") + common::describe_errno(errno);
     return std::nullopt;
   }
   web::ImageError error;
@@ -84,7 +84,7 @@ std::optional<Size> read_shown_size(const std::string& path, std::string& why) {
               ? "not a JPEG picture (a PNG picture)"
               : "not a JPEG picture (a GIF picture)";
   } else if (lseek(fd, 0, SEEK_SET) < 0) {
-    why = std::string("unreadable: ") + std::strerror(errno);
+    why = std::string("unreadable: ") + common::describe_errno(errno);
   } else if (turns_a_quarter(read_exif_orientation(fd))) {
     size = Size{info->height, info->width};
   } else {
@@ -106,7 +106,7 @@ void list_picture(Listing& listing, const std::string& path,
       leave_out(listing, path, "a symbolic link to nothing");
     } else {
       leave_out(listing, path,
-                std::string("unreadable: ") + std::strerror(error));
+                std::string("unreadable: ") + common::describe_errno(error));
     }
     return;
   }
@@ -158,8 +158,9 @@ void list_folder(Listing& listing, const std::string& folder) {
     }
   }
   if (error) {
-    common::print_error(kProgram, folder,
-                        "cannot read the folder: " + error.message());
+    common::print_error(
+        kProgram, folder,
+        "cannot read the folder: " + common::describe_errno(error.value()));
     listing.status = kSomeLeftOut;
     return;
   }
@@ -187,9 +188,9 @@ int list_folders(const std::vector<std::string>& folders) {
   errno = 0;
   if (!common::write_all(kOutput, listing.text)) {
     const int error = errno;
-    common::print_error(
-        kProgram, "standard output",
-        error != 0 ? std::strerror(error) : "cannot write the listing");
+    common::print_error(kProgram, "standard output",
+                        error != 0 ? common::describe_errno(error)
+                                   : std::string("cannot write the listing"));
     return kSomeLeftOut;
   }
   return listing.status;

@@ -138,7 +138,7 @@ std::optional<int> read_options(const common::CommandLine& line,
 // The file `name` open for reading ("-" is standard input), or -1.
 int open_input(const std::string& name) {
   const int fd = name == "-" ? 0 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fail("cannot read ", name, std::strerror(errno));
+  if (fd < 0) fail("cannot read ", name, common::describe_errno(errno));
   return fd;
 }
 
@@ -210,7 +210,7 @@ int print_summary(const Options& options, const Summary& summary) {
   errno = 0;
   if (!common::write_all(fd, text)) {
     return fail("cannot write ", fd == 1 ? "standard output" : "standard error",
-                std::strerror(errno != 0 ? errno : ENOSPC));
+                common::describe_errno(errno != 0 ? errno : ENOSPC));
   }
   return options.strict && !summary.problems.empty() ? kProblemsFound : kDone;
 }
@@ -224,7 +224,7 @@ int run_steps(const common::CommandLine& line) {
   // before the work, and so that a signal removes it from the start.
   web::OutputFile page;
   if (const int error = page.open(options.page)) {
-    return fail("cannot write ", options.page, std::strerror(error));
+    return fail("cannot write ", options.page, common::describe_errno(error));
   }
   const std::string name = options.map == "-" ? "standard input" : options.map;
   const std::optional<web::MapFile> map = read_map(options.map, name);
@@ -248,7 +248,7 @@ int run_steps(const common::CommandLine& line) {
   }
   write_page(page, {name, *map, shown, size, checks, summary});
   if (const int error = page.finish()) {
-    return fail("cannot write ", options.page, std::strerror(error));
+    return fail("cannot write ", options.page, common::describe_errno(error));
   }
   return print_summary(options, summary);
 }

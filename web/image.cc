@@ -12,6 +12,8 @@
 #include <memory>
 #include <new>
 
+#include "common/diagnostic.h"
+
 namespace web {
 namespace {
 
@@ -257,7 +259,7 @@ std::string describe(const ImageError& error) {
   };
   std::string text(kTexts[static_cast<int>(error.fault)]);
   if (error.fault == ImageFault::kUnreadable)
-    text += std::strerror(error.error);
+    text += common::describe_errno(error.error);
   return text;
 }
 

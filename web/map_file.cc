@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/diagnostic.h"
 #include "common/texts.h"
 #include "web/lines.h"
 #include "web/whole_file.h"
@@ -225,7 +226,7 @@ std::optional<MapFile> read_map_file(int fd, std::string& why,
     if (const int error = read_whole_file(fd, limit, bytes)) {
       why = error == EFBIG ? "larger than " + std::to_string(limit >> 20) +
                                  " MiB, or never ends: not a map file"
-                           : std::string(std::strerror(error));
+                           : common::describe_errno(error);
       return std::nullopt;
     }
     return parse_map(bytes);

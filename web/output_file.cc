@@ -6,12 +6,15 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "common/writer.h"
 
@@ -19,6 +22,12 @@ namespace web {
 namespace {
 
 constexpr std::size_t kBlockBytes = 1 << 20;
+
+// A temporary folder's name: the prefix and mkdtemp's six letters and
+// digits. The prefix is not that of the temporary files, so no file of
+// another program is ever taken for a leftover.
+constexpr std::string_view kFolderPrefix = ".gravesite-";
+constexpr std::size_t kRandomBytes = 6;
 
 // The temporaries not yet finished, for the signal handler: a pointer is
 // stored and loaded whole, so the handler never sees half of one. With
@@ -84,7 +93,8 @@ int make_temporary(const std::string& target, std::string& temporary,
     }
     return action.sa_mask;
   }();
-  temporary = target.substr(0, target.rfind('/') + 1) + ".tmpXXXXXX";
+  temporary = target.substr(0, target.rfind('/') + 1) +
+              (folder ? std::string(kFolderPrefix) + "XXXXXX" : ".tmpXXXXXX");
   sigset_t old;
   sigprocmask(SIG_BLOCK, &handled, &old);
   const int made = folder ? (::mkdtemp(temporary.data()) != nullptr ? 0 : -1)
@@ -131,6 +141,46 @@ mode_t mode_for(const std::string& target, mode_t fresh) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return fresh & ~mask;
+}
+
+bool is_folder_temporary(std::string_view name) {
+  if (name.size() != kFolderPrefix.size() + kRandomBytes ||
+      !name.starts_with(kFolderPrefix)) {
+    return false;
+  }
+  for (const char c : name.substr(kFolderPrefix.size())) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+          (c >= '0' && c <= '9'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Removes the temporary folders in the folder open as `parent` that no
+// run holds: each run holds its own locked from the moment it is made
+// (the caller holds `parent` locked, so none is seen between the two), so
+// one whose lock can be taken was left by a run that ended without
+// removing it (SIGKILL, a crash, a power cut). The target `keep` is never
+// one, even when a keeper named it like a temporary folder.
+void remove_leftovers(int parent, std::string_view keep) {
+  std::vector<std::string> names;
+  if (DIR* list = ::fdopendir(::dup(parent))) {
+    while (const dirent* entry = ::readdir(list)) {
+      if (is_folder_temporary(entry->d_name) && entry->d_name != keep) {
+        names.emplace_back(entry->d_name);
+      }
+    }
+    ::closedir(list);
+  }
+  for (const std::string& name : names) {
+    const int folder = ::openat(
+        parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) continue;  // a file or a link of that name: not ours
+    if (::flock(folder, LOCK_EX | LOCK_NB) == 0)
+      remove_path(parent, name.c_str());
+    ::close(folder);
+  }
 }
 
 }  // namespace
@@ -189,6 +239,7 @@ int OutputFile::finish() {
 
 OutputFolder::~OutputFolder() {
   if (!finished_ && !temporary_.empty()) forget(temporary_);
+  if (lock_ >= 0) ::close(lock_);
 }
 
 int OutputFolder::open(const std::string& path) {
@@ -197,7 +248,26 @@ int OutputFolder::open(const std::string& path) {
   if (::stat(target_.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
     return ENOTDIR;
   }
-  return make_temporary(target_, temporary_, true) < 0 ? errno : 0;
+  // The folder the site stands in is locked while the leftovers are
+  // removed and the new temporary is made and locked. Where locks cannot
+  // be had (a file system without them), nothing is removed.
+  const std::size_t slash = target_.rfind('/');
+  const std::string parent = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                          : target_.substr(0, slash);
+  const int parent_fd =
+      ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool locked = parent_fd >= 0 && ::flock(parent_fd, LOCK_EX) == 0;
+  if (locked) remove_leftovers(parent_fd, target_.substr(slash + 1));
+  int error = 0;
+  if (make_temporary(target_, temporary_, true) < 0) {
+    error = errno;
+  } else {
+    lock_ = ::open(temporary_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock_ >= 0) ::flock(lock_, LOCK_EX | LOCK_NB);
+  }
+  if (parent_fd >= 0) ::close(parent_fd);  // and its lock with it
+  return error;
 }
 
 int OutputFolder::finish() {
@@ -214,6 +284,8 @@ int OutputFolder::finish() {
     error = errno;
   }
   forget(temporary_, !replaces && error == 0);
+  if (lock_ >= 0) ::close(lock_);
+  lock_ = -1;
   return error;
 }
 

@@ -48,8 +48,20 @@ class OutputFile {
 };
 
 // A folder made as a whole: its files are written into path(), a
-// temporary folder beside the target, which finish() puts in the target's
-// place. Until then, and whenever it fails, the old folder stays as it was.
+// temporary folder beside the target (".gravesite-" and six letters and
+// digits), which finish() puts in the target's place. Until then, and
+// whenever it fails, the old folder stays as it was.
+//
+// The temporary folder is locked (flock) from when it is made until the
+// object is dropped or finished, so another run can tell it is in use.
+// open() removes, beside the target, every temporary folder of that name
+// whose lock it can take: what a run killed by SIGKILL or a crash left.
+//
+// finish() is the commit: a caller that must say something before the new
+// folder replaces the old (gravesite's summary) writes it after the
+// folder is complete and before finish(); when writing it fails, the
+// caller drops the object and the old folder stands. Once finish() gives
+// 0 the new folder is in place, and nothing that can still fail is left.
 class OutputFolder {
  public:
   OutputFolder() = default;
@@ -57,8 +69,9 @@ class OutputFolder {
   OutputFolder& operator=(const OutputFolder&) = delete;
   ~OutputFolder();  // removes the temporary folder unless finished
 
-  // Makes the temporary folder for `path`. 0, or the errno value of the
-  // failure (ENOTDIR when `path` is something other than a folder).
+  // Removes the leftovers beside `path`, then makes the temporary folder
+  // for it. 0, or the errno value of the failure (ENOTDIR when `path` is
+  // something other than a folder).
   [[nodiscard]] int open(const std::string& path);
 
   // The temporary folder, to write the files into.
@@ -67,12 +80,15 @@ class OutputFolder {
   }
 
   // Swaps the folder into place and removes the old one. 0, or the errno
-  // value of the failure, and then the temporary folder is removed.
+  // value of the failure, and then the temporary folder is removed and the
+  // old folder stands. A failure to remove the old one after the swap is
+  // no failure: the next open() removes what is left of it.
   [[nodiscard]] int finish();
 
  private:
   std::string target_;
   std::string temporary_;
+  int lock_ = -1;  // the temporary folder, open and locked
   bool finished_ = false;
 };
 

@@ -139,6 +139,58 @@ TEST_F(Output, FolderMadeWholeOrNotAtAll) {
   EXPECT_EQ(ENOTDIR, on_file.open(folder_ / "file"));
 }
 
+// What a run killed by SIGKILL left beside the site is removed by the
+// next one; a temporary folder another run holds, and every other name,
+// are left alone.
+TEST_F(Output, LeftoversOfKilledRunsAreRemoved) {
+  const std::string site = folder_ / "site";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    OutputFolder killed;
+    if (killed.open(site) == 0) {
+      common::put_bytes(killed.path() + "/a.htm", "a");
+      ::raise(SIGKILL);
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  const Names left = names();
+  ASSERT_EQ(2u, left.size());  // the folder and its page
+  EXPECT_TRUE(left[0].starts_with(".gravesite-")) << left[0];
+
+  for (const char* other : {".gravesite-abc12", ".gravesite-abc1234",
+                            ".gravesite-abc-12", ".tmpabc123"}) {
+    fs::create_directory(folder_ / other);
+  }
+  common::put_bytes(folder_ / ".gravesite-file00", "");
+  fs::create_directory(folder_ / "elsewhere");
+  fs::create_directory_symlink("elsewhere", folder_ / ".gravesite-link00");
+  OutputFolder held;
+  ASSERT_EQ(0, held.open(site));
+  OutputFolder next;
+  ASSERT_EQ(0, next.open(site));
+  // A site named like a temporary folder is not taken for one.
+  const std::string odd = folder_ / ".gravesite-site00";
+  fs::create_directory(odd);
+  OutputFolder odd_site;
+  ASSERT_EQ(0, odd_site.open(odd));
+  EXPECT_TRUE(fs::is_directory(odd));
+  Names now = names();
+  std::erase(now, fs::relative(held.path(), folder_.path()).string());
+  std::erase(now, fs::relative(next.path(), folder_.path()).string());
+  std::erase(now, fs::relative(odd_site.path(), folder_.path()).string());
+  std::erase(now, ".gravesite-site00");
+  // The link is listed by what it names.
+  EXPECT_EQ(
+      (Names{".gravesite-abc-12", ".gravesite-abc12", ".gravesite-abc1234",
+             ".gravesite-file00", ".tmpabc123", "elsewhere", "elsewhere"}),
+      now);
+  EXPECT_TRUE(fs::is_symlink(folder_ / ".gravesite-link00"));
+}
+
 // A child process opens an output, then gets the signal: it ends by the
 // signal, and nothing of the output is left.
 TEST_F(Output, SignalsRemoveTemporaries) {

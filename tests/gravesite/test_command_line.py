@@ -77,7 +77,7 @@ class ExitStatus(unittest.TestCase):
             f.put("data/mapd.txt", area(1, 2, 3, 4, b"d/d1.htm", b"D1"))
             done = gravesite("--templates", f.path("own"), data)
             self.assertEqual(1, done.status)
-            self.assertIn(b"own/grave.html: ", done.stderr)
+            self.assertIn(b"own/grave.html:1: ", done.stderr)
             self.assertEqual(before, f.files("data", "site"))
             self.assertEqual(["C001M.JPG", "c.png", "c001.jpg", "c002.jpg",
                               "graves.csv", "mapc.txt", "mapd.txt",

@@ -209,7 +209,7 @@ class ExitStatus(Folder):
         with open("/dev/full", "wb") as full:
             status, _, err = run([self.folder], stdout=full)
         self.assertEqual((status, err), (
-            1, b"make-picdata: standard output: No space left on device\n"))
+            1, b"make-picdata: standard output: no space left on the device\n"))
 
 
 if __name__ == "__main__":

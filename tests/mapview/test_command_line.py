@@ -337,9 +337,9 @@ class CommandLine(unittest.TestCase):
             ("a folder as page", ("-o", "folder", "mapb.txt"),
              b"mapview: cannot write folder: Is a directory\n"),
             ("a full disk", ("-o", "/dev/full", "mapb.txt"),
-             b"mapview: cannot write /dev/full: No space left on device\n"),
+             b"mapview: cannot write /dev/full: no space left on the device\n"),
             ("a link to a full disk", ("-o", "full.html", "mapb.txt"),
-             b"mapview: cannot write full.html: No space left on device\n"),
+             b"mapview: cannot write full.html: no space left on the device\n"),
             ("a missing folder", ("-o", "no/such/page.html", "mapb.txt"),
              b"mapview: cannot write no/such/page.html: No such file or "
              b"directory\n"),
@@ -357,10 +357,10 @@ class CommandLine(unittest.TestCase):
 
     def test_full_standard_output(self):
         # The page there, or the summary there: either way exit status 1.
-        cases = [(("-o", "-"), b"mapview: cannot write -: No space left on "
-                  b"device\n"),
-                 ((), b"mapview: cannot write standard output: No space left "
-                  b"on device\n")]
+        cases = [(("-o", "-"), b"mapview: cannot write -: no space left on "
+                  b"the device\n"),
+                 ((), b"mapview: cannot write standard output: no space left "
+                  b"on the device\n")]
         for options, message in cases:
             with self.subTest(options), Folder() as f:
                 f.put("mapb.txt", ONE_AREA)
