@@ -27,14 +27,23 @@ constexpr int kWritten = 0;
 constexpr int kFileFailed = 1;
 constexpr int kProblemsFound = 3;
 
-// The pages of area `letter`: every grave's, then the area's own; its rows
-// of search.html are added to `search_rows`.
-AreaInfo make_area(Run& run, char letter, const std::string& map,
-                   std::string& search_rows) {
+// One area's map, read before any page is made: a picture is shown by
+// the grave whose identifier it is, whichever map that grave is on.
+struct ReadArea {
+  char letter;
+  std::string map;  // its file name in the data folder
+  AreaMap read;
+};
+
+// The pages of `area`: every grave's, then the area's own; its rows of
+// search.html are added to `search_rows`.
+AreaInfo make_area(Run& run, ReadArea& area_map, std::string& search_rows) {
   AreaInfo area;
+  const char letter = area_map.letter;
+  const std::string& map = area_map.map;
+  AreaMap& read = area_map.read;
   area.letter = letter;
   area.image = area_image(run, letter, map);
-  AreaMap read = read_area_map(run, map);
   area.canvas = area.image ? area.image->size : web::blank_canvas(read.areas);
   area.graves = read.graves.size();
   for (std::size_t i = 0; i < read.graves.size(); ++i) {
@@ -61,8 +70,26 @@ AreaInfo make_area(Run& run, char letter, const std::string& map,
   return area;
 }
 
+// Every map of the data folder, a to z.
+std::vector<ReadArea> read_maps(Run& run) {
+  std::vector<ReadArea> maps;
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    const std::string wanted = "map" + std::string(1, letter) + ".txt";
+    const std::optional<std::string> path = find_file(run, run.files, wanted);
+    if (!path) continue;
+    std::string map = path->substr(path->rfind('/') + 1);
+    AreaMap read = read_area_map(run, map);
+    for (const Grave& grave : read.graves)
+      run.identifiers.insert(grave.identifier);
+    maps.push_back({letter, std::move(map), std::move(read)});
+    run.counts.letters += letter;
+  }
+  return maps;
+}
+
 // Every page of the site, into the output folder.
 void make_site(Run& run, const std::string& root) {
+  std::vector<ReadArea> maps = read_maps(run);
   run.writer.emplace(root);
   run.writer->write(web::kSiteMark,
                     "A site made by " + run.site.generator +
@@ -70,13 +97,8 @@ void make_site(Run& run, const std::string& root) {
   run.writer->write(kStylesheetName, run.templates.stylesheet());
   std::string search_rows;
   std::vector<AreaInfo> areas;
-  for (char letter = 'a'; letter <= 'z'; ++letter) {
-    const std::string wanted = "map" + std::string(1, letter) + ".txt";
-    const std::optional<std::string> path = run.files.find(wanted);
-    if (!path) continue;
-    const std::string map = path->substr(path->rfind('/') + 1);
-    areas.push_back(make_area(run, letter, map, search_rows));
-    run.counts.letters += letter;
+  for (ReadArea& map : maps) {
+    areas.push_back(make_area(run, map, search_rows));
   }
   std::string page;
   run.templates.render(PageKind::kSearch,
@@ -104,7 +126,7 @@ std::string make_site_in_place(Run& run, bool& problems) {
   run.counts.folder = options.folder;
   run.counts.site = options.output;
   problems = !run.problems.empty();
-  return summary_text(run.counts, std::move(run.problems));
+  return summary_text(run.counts, std::move(run.problems), options.verbose);
 }
 
 int file_error(const SiteError& error) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -38,24 +39,57 @@ FolderFiles::FolderFiles(std::string folder) : folder_(std::move(folder)) {
   errno = 0;
   while (const dirent* entry = ::readdir(listing.dir)) {
     const std::string name = entry->d_name;
+    if (name == "." || name == "..") {
+      errno = 0;
+      continue;
+    }
     struct stat info {};
+    Entries& entries = by_lower_name_[common::lower_case(name)];
     if (::fstatat(fd, name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode)) {
-      const std::string lower = common::lower_case(name);
-      const auto [at, added] = by_lower_name_.try_emplace(lower, name);
-      if (!added && at->second != lower &&
-          (name == lower || name < at->second)) {
-        at->second = name;
-      }
+      entries.regular.push_back(name);
+    } else {
+      entries.other = name;
     }
     errno = 0;
   }
   if (errno != 0) fail(folder_, errno);
+  for (auto& [lower, entries] : by_lower_name_) {
+    std::vector<std::string>& names = entries.regular;
+    std::sort(names.begin(), names.end());
+    const auto own = std::find(names.begin(), names.end(), lower);
+    if (own != names.end()) std::rotate(names.begin(), own, own + 1);
+  }
 }
 
 std::optional<std::string> FolderFiles::find(std::string_view name) const {
   const auto found = by_lower_name_.find(common::lower_case(name));
+  if (found == by_lower_name_.end() || found->second.regular.empty()) {
+    return std::nullopt;
+  }
+  return folder_ + "/" + found->second.regular.front();
+}
+
+std::optional<std::string> FolderFiles::find_any(std::string_view name) const {
+  const auto found = by_lower_name_.find(common::lower_case(name));
   if (found == by_lower_name_.end()) return std::nullopt;
-  return folder_ + "/" + found->second;
+  if (!found->second.regular.empty()) return find(name);
+  return folder_ + "/" + *found->second.other;
+}
+
+std::vector<std::string> FolderFiles::passed_over(std::string_view name) const {
+  const auto found = by_lower_name_.find(common::lower_case(name));
+  if (found == by_lower_name_.end() || found->second.regular.size() < 2) {
+    return {};
+  }
+  return {found->second.regular.begin() + 1, found->second.regular.end()};
+}
+
+std::vector<std::string> FolderFiles::names() const {
+  std::vector<std::string> out;
+  for (const auto& [lower, entries] : by_lower_name_) {
+    if (!entries.regular.empty()) out.push_back(entries.regular.front());
+  }
+  return out;
 }
 
 std::optional<std::string> read_file_if_there(const std::string& path,

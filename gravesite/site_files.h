@@ -10,26 +10,49 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "gravesite/site_error.h"
 
 namespace gravesite {
 
-// The regular files of a folder (symbolic links followed), found by their
-// names in any case.
+// The files of a folder (symbolic links followed), found by their names in
+// any case (ASCII letters).
 class FolderFiles {
  public:
   // Lists `folder`.
   explicit FolderFiles(std::string folder);
 
-  // The path of the file whose name is `name` in any case (ASCII letters),
-  // when there is one; of two such names the one in lower case, else the
-  // first in byte order.
+  // The path of the regular file whose name is `name` in any case, when
+  // there is one; of two such names the one in lower case, else the first
+  // in byte order.
   [[nodiscard]] std::optional<std::string> find(std::string_view name) const;
 
+  // The path of what `name` names in any case, whatever it is (a folder,
+  // a file that cannot be looked at), when find gives none.
+  [[nodiscard]] std::optional<std::string> find_any(
+      std::string_view name) const;
+
+  // The names of the other regular files whose names are `name` in any
+  // case, which find passes over.
+  [[nodiscard]] std::vector<std::string> passed_over(
+      std::string_view name) const;
+
+  // The names find gives, one per name in any case, in byte order of the
+  // lower-cased names.
+  [[nodiscard]] std::vector<std::string> names() const;
+
+  [[nodiscard]] const std::string& folder() const {
+    return folder_;
+  }
+
  private:
+  struct Entries {
+    std::vector<std::string> regular;  // the one find gives first
+    std::optional<std::string> other;  // not a regular file
+  };
   std::string folder_;
-  std::map<std::string, std::string> by_lower_name_;
+  std::map<std::string, Entries> by_lower_name_;
 };
 
 // The whole of the file `path`. Refuses one of more than `limit` bytes

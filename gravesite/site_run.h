@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,7 @@ struct Run {
   Options options;
   Site site;
   FolderFiles files;
+  FolderFiles pictures;  // the pictures' folder's
   Templates templates;
   Register graves;  // the register; empty when there is none
   bool has_register = false;
@@ -43,6 +45,9 @@ struct Run {
   std::vector<bool> picture_used;                    // by listed picture
   std::vector<std::optional<ShownPicture>> placed;   // by listed picture
   std::unordered_map<std::string, PageOwner> pages;  // by file in the site
+  std::unordered_set<std::string> identifiers;       // of every grave
+  std::unordered_set<std::string> told_passed_over;  // names told of
+  bool no_picture_there = false;  // no listed picture in the folder
   std::vector<Problem> problems;
   RunCounts counts;
   std::optional<SiteWriter> writer;
@@ -53,6 +58,7 @@ struct Run {
                               common::kProjectName + ") " +
                               common::kProjectVersion},
         files(given.folder),
+        pictures(given.pictures),
         templates(given.templates) {}
 
   void problem(ProblemKind kind, std::string file, std::size_t line,
