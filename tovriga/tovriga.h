@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/numbers.h"
 #include "common/texts.h"
 
 namespace tovriga {
@@ -20,6 +21,18 @@ struct Options {
     common::Text height;
   };
   std::optional<ImageSize> image_size;
+
+  // For a caller that makes the map in-process (gravesite, through
+  // common::run_step): the answers to the first three questions, taken as
+  // if typed, and the file the map is written to in place of
+  // <path>map<area>.txt. Nothing is read from the keyboard.
+  struct Given {
+    common::Text data_path;  // as typed; empty for the current folder
+    common::Text area;       // a to z
+    common::Whole digits = 0;
+    common::Text map_name;
+  };
+  std::optional<Given> given;
 };
 
 // Asks for the data path and area, reads the area's drawing twice and writes
