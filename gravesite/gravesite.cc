@@ -12,6 +12,7 @@
 #include "common/writer.h"
 #include "gravesite/area_map.h"
 #include "gravesite/contents.h"
+#include "gravesite/made_files.h"
 #include "gravesite/options.h"
 #include "gravesite/page_values.h"
 #include "gravesite/site_error.h"
@@ -92,8 +93,9 @@ void make_site(Run& run, const std::string& root) {
   std::vector<ReadArea> maps = read_maps(run);
   run.writer.emplace(root);
   run.writer->write(web::kSiteMark,
-                    "A site made by " + run.site.generator +
-                        "; the next run replaces this folder.\n");
+                    format_state("A site made by " + run.site.generator +
+                                     "; the next run replaces this folder.\n",
+                                 run.made));
   run.writer->write(kStylesheetName, run.templates.stylesheet());
   std::string search_rows;
   std::vector<AreaInfo> areas;
@@ -114,6 +116,11 @@ void make_site(Run& run, const std::string& root) {
 // The site made in its place, and the summary of the run.
 std::string make_site_in_place(Run& run, bool& problems) {
   const Options& options = run.options;
+  if (const std::optional<std::string> state = read_file_if_there(
+          options.output + "/" + std::string(web::kSiteMark))) {
+    run.old_made = parse_state(*state);
+  }
+  make_missing(run);
   read_lists(run);
   web::OutputFolder out;
   if (const int error = out.open(options.output); error != 0) {
@@ -152,6 +159,11 @@ int run(const common::CommandLine& line) {
     summary = make_site_in_place(site_run, problems);
   } catch (const SiteError& error) {
     return file_error(error);
+  } catch (const StepError& error) {
+    (void)common::write_all(2, error.lines);
+    return kFileFailed;
+  } catch (const UsageError& error) {
+    return common::refuse_command_line(kUsage, error.message);
   } catch (const std::bad_alloc&) {
     return file_error({std::string(kUsage.name), "out of memory"});
   }

@@ -4,6 +4,8 @@
 // so far, the problems found and the counts for the summary.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +50,10 @@ struct Run {
   std::unordered_set<std::string> identifiers;       // of every grave
   std::unordered_set<std::string> told_passed_over;  // names told of
   bool no_picture_there = false;  // no listed picture in the folder
+  // The hashes of the files gravesite wrote into the data folder: as the
+  // old site's state file keeps them, and as the new one will.
+  std::map<std::string, std::uint64_t> old_made;
+  std::map<std::string, std::uint64_t> made;
   std::vector<Problem> problems;
   RunCounts counts;
   std::optional<SiteWriter> writer;

@@ -101,7 +101,7 @@ Answers ask_answers(const Options& options) {
   print_line("");
 
   Text data_path =
-      given ? given->data_path
+      given ? Text()
             : ask_text("Path for Data Files (Blank to use current directory) ");
   if (text_length(data_path) > 0 &&
       compare_texts(right_part(data_path, 1), "\\") != 0) {
@@ -110,7 +110,8 @@ Answers ask_answers(const Options& options) {
   print_line("");
   Answers answers;
   answers.area = lower_case(given ? given->area : ask_text("Area (a-z) "));
-  answers.drawing_name = join(join(data_path, answers.area), ".dxf");
+  answers.drawing_name =
+      given ? given->drawing_name : join(join(data_path, answers.area), ".dxf");
   answers.map_name =
       given ? given->map_name
             : join(join(join(data_path, "map"), answers.area), ".txt");

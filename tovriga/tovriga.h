@@ -23,12 +23,12 @@ struct Options {
   std::optional<ImageSize> image_size;
 
   // For a caller that makes the map in-process (gravesite, through
-  // common::run_step): the answers to the first three questions, taken as
-  // if typed, and the file the map is written to in place of
-  // <path>map<area>.txt. Nothing is read from the keyboard.
+  // common::run_step): the drawing read in place of <path><area>.dxf, the
+  // area and the digits as if typed, and the file the map is written to in
+  // place of <path>map<area>.txt. Nothing is read from the keyboard.
   struct Given {
-    common::Text data_path;  // as typed; empty for the current folder
-    common::Text area;       // a to z
+    common::Text drawing_name;
+    common::Text area;  // a to z
     common::Whole digits = 0;
     common::Text map_name;
   };

@@ -28,11 +28,12 @@ def odd_data(folder):
     folder.put("data/graves.csv",
                b"grave,Name\r\nd1,\"<script>alert(2)</script>\"\r\n"
                b"x9,Nobody\r\nd2,A\"B\r\nx?y z,\"M\xfcller\"\r\n")
+    folder.put("data/d1.jpg", b"not a picture at all")
+    folder.put("data/chapel.jpg", jpeg(64, 48))
+    # After the pictures, as make-picdata, peldra2 and talven write it.
     folder.put("data/orientm.txt",
                listing((b"d1.jpg", True, 0), (b"d2.jpg", False, 0),
                        (b"chapel.jpg", True, 0)) + b"x.jpg\r\n%\r\n")
-    folder.put("data/d1.jpg", b"not a picture at all")
-    folder.put("data/chapel.jpg", jpeg(64, 48))
     return folder.path("data")
 
 
