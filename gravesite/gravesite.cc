@@ -1,5 +1,7 @@
 #include "gravesite/gravesite.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -91,7 +93,11 @@ std::vector<ReadArea> read_maps(Run& run) {
 // Every page of the site, into the output folder.
 void make_site(Run& run, const std::string& root) {
   std::vector<ReadArea> maps = read_maps(run);
-  run.writer.emplace(root);
+  struct stat old_site {};
+  const bool has_old_site =
+      ::stat((run.options.output + "/" + std::string(web::kSiteMark)).c_str(),
+             &old_site) == 0;
+  run.writer.emplace(root, has_old_site ? run.options.output : std::string());
   run.writer->write(web::kSiteMark,
                     format_state("A site made by " + run.site.generator +
                                      "; the next run replaces this folder.\n",
@@ -110,6 +116,7 @@ void make_site(Run& run, const std::string& root) {
   run.templates.render(PageKind::kIndex, index_values(run.site, areas), page);
   run.writer->write("index.html", page);
   run.counts.pages += 2;
+  run.counts.changed = run.writer->changed();
   note_unused(run);
 }
 

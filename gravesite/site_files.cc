@@ -126,18 +126,43 @@ std::string SiteWriter::path_of(std::string_view file) {
   return root_ + "/" + std::string(file);
 }
 
-int SiteWriter::open(std::string_view file) {
+void SiteWriter::compare_with_old(std::string_view file,
+                                  const std::string& path, bool linked) {
+  struct stat now {};
+  struct stat before {};
+  const std::string old_path = old_root_ + "/" + std::string(file);
+  if (old_root_.empty() || ::stat(path.c_str(), &now) != 0 ||
+      ::stat(old_path.c_str(), &before) != 0 || !S_ISREG(before.st_mode) ||
+      now.st_size != before.st_size) {
+    ++changed_;
+    return;
+  }
+  if (linked) {
+    // A hard link has its picture's time: the same picture has it still.
+    if (now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+        now.st_mtim.tv_nsec != before.st_mtim.tv_nsec) {
+      ++changed_;
+    }
+    return;
+  }
+  const std::optional<std::string> old_bytes = read_file_if_there(old_path);
+  const std::optional<std::string> new_bytes = read_file_if_there(path);
+  if (!old_bytes || old_bytes != new_bytes) {
+    ++changed_;
+    return;
+  }
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) fail(path, errno);
+}
+
+void SiteWriter::write(std::string_view file, std::string_view bytes) {
   const std::string path = path_of(file);
   const int fd =
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) fail(path, errno);
-  return fd;
-}
-
-void SiteWriter::write(std::string_view file, std::string_view bytes) {
-  const int fd = open(file);
-  write_to(fd, root_ + "/" + std::string(file), bytes);
-  if (::close(fd) != 0) fail(root_ + "/" + std::string(file), errno);
+  write_to(fd, path, bytes);
+  if (::close(fd) != 0) fail(path, errno);
+  compare_with_old(file, path, false);
 }
 
 void SiteWriter::link_or_copy(const std::string& source,
@@ -147,12 +172,14 @@ void SiteWriter::link_or_copy(const std::string& source,
   // picture and not a link that leads nowhere from the site.
   if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(),
                AT_SYMLINK_FOLLOW) == 0) {
+    compare_with_old(file, path, true);
     return;
   }
   std::error_code error;
   if (!std::filesystem::copy_file(source, path, error)) {
     throw SiteError{source, error.message() + " (copying it to " + path + ")"};
   }
+  compare_with_old(file, path, false);
 }
 
 void write_to(int fd, std::string_view file, std::string_view bytes) {

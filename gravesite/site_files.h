@@ -65,10 +65,14 @@ constexpr std::uint64_t kMaxDataFileBytes = std::uint64_t{1} << 30;
     const std::string& path, std::uint64_t limit = kMaxDataFileBytes);
 
 // Writes files into the folder `root` by their paths in it, making the
-// folders on their way.
+// folders on their way. A file whose bytes are those of the same file in
+// the old site keeps the old file's modification time, so that upload
+// tools that compare times send only what changed.
 class SiteWriter {
  public:
-  explicit SiteWriter(std::string root) : root_(std::move(root)) {}
+  // `old_root`: the old site's folder, or empty when there is none.
+  SiteWriter(std::string root, std::string old_root)
+      : root_(std::move(root)), old_root_(std::move(old_root)) {}
 
   // A new file `file` holding `bytes`.
   void write(std::string_view file, std::string_view bytes);
@@ -77,14 +81,22 @@ class SiteWriter {
   // where the file system allows one, else a copy.
   void link_or_copy(const std::string& source, std::string_view file);
 
-  // The file `file` opened for writing, new; the caller closes it.
-  [[nodiscard]] int open(std::string_view file);
+  // The files written whose bytes are not those of the old site's.
+  [[nodiscard]] std::size_t changed() const {
+    return changed_;
+  }
 
  private:
   std::string path_of(std::string_view file);  // makes its folders
+  // Counts `path` (the file `file`) as changed, or gives it the old
+  // file's time; `linked` for a hard link, whose time is its source's.
+  void compare_with_old(std::string_view file, const std::string& path,
+                        bool linked);
 
   std::string root_;
+  std::string old_root_;
   std::unordered_set<std::string> folders_;  // made already
+  std::size_t changed_ = 0;
 };
 
 // Writes all of `bytes` to `fd`, the file `file` of the site.

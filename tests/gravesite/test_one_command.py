@@ -127,6 +127,34 @@ class StaleFiles(unittest.TestCase):
             self.assertIn(b"made orientm.txt", done.stdout)
 
 
+def times(root):
+    """The modification time of every file below `root`, by its path."""
+    out = {}
+    for folder, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(folder, name)
+            out[os.path.relpath(path, root)] = os.stat(path).st_mtime_ns
+    return out
+
+
+class OnlyWhatChanged(unittest.TestCase):
+    def test_files_whose_bytes_stay_keep_their_times(self):
+        with Folder() as f:
+            data = drawing_data(f)
+            self.assertEqual(0, gravesite(*DIGITS, data).status)
+            site = f.path("data", "site")
+            first = times(site)
+            done = gravesite(*DIGITS, data)
+            self.assertIn(b"; 0 files changed\n", done.stdout)
+            self.assertEqual(first, times(site))
+            f.put("data/graves.csv", b"grave,Name\nc001,Ann\nc002,Bob\n")
+            done = gravesite(*DIGITS, data)
+            self.assertIn(b"; 3 files changed\n", done.stdout)
+            changed = {name for name, time in times(site).items()
+                       if first[name] != time}
+            self.assertEqual({"c.html", "c/c002.htm", "search.html"}, changed)
+
+
 class OneCommand(unittest.TestCase):
     def test_the_demo_site_is_the_site_of_the_programs_one_by_one(self):
         with Folder() as f:
