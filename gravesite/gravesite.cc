@@ -116,7 +116,7 @@ void make_site(Run& run, const std::string& root) {
   run.templates.render(PageKind::kIndex, index_values(run.site, areas), page);
   run.writer->write("index.html", page);
   run.counts.pages += 2;
-  run.counts.changed = run.writer->changed();
+  if (has_old_site) run.counts.changed = run.writer->changed();
   note_unused(run);
 }
 

@@ -53,10 +53,12 @@ struct RunCounts {
   std::string register_form;  // "separated by ';', read as Windows-1252"
   std::size_t pictures_listed = 0;
   std::size_t pictures_shown = 0;
-  std::size_t pages = 0;               // every page written
-  std::optional<std::size_t> changed;  // files of the site whose bytes changed
-  std::string site;                    // where the site went
-  std::vector<std::string> made;       // "made mapb.txt from b.dxf: 36 areas"
+  std::size_t pages = 0;  // every page written
+  // The files of the site whose bytes are not the old site's; nothing
+  // when there was no old site.
+  std::optional<std::size_t> changed;
+  std::string site;               // where the site went
+  std::vector<std::string> made;  // "made mapb.txt from b.dxf: 36 areas"
 };
 
 // The whole summary, lines ending in LF; every problem line when `verbose`,

@@ -111,7 +111,7 @@ class Pictures(unittest.TestCase):
             done = gravesite("--pictures", f.path("pictures"), data)
             self.assertEqual(0, done.status, done.stderr)
             self.assertIn(b"no problems found\n", done.stdout)
-            self.assertIn(b"3 pictures\n", done.stdout)
+            self.assertIn(b"3 pictures; ", done.stdout)
             self.assertEqual(jpeg(640, 480),
                              f.read("data", "site", "pictures", "c001.jpg"))
 
