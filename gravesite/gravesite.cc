@@ -7,10 +7,12 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
 #include "common/diagnostic.h"
+#include "common/texts.h"
 #include "common/writer.h"
 #include "gravesite/area_map.h"
 #include "gravesite/contents.h"
@@ -18,6 +20,7 @@
 #include "gravesite/options.h"
 #include "gravesite/page_values.h"
 #include "gravesite/site_error.h"
+#include "gravesite/site_links.h"
 #include "gravesite/site_run.h"
 #include "web/canvas.h"
 #include "web/links.h"
@@ -90,9 +93,68 @@ std::vector<ReadArea> read_maps(Run& run) {
   return maps;
 }
 
+// The graves that register rows name and no map does, each once, in the
+// order of their first rows, with a page of their own in unmapped/.
+std::vector<Grave> graves_on_no_map(Run& run) {
+  std::vector<Grave> graves;
+  std::unordered_set<std::string> files;
+  for (const RegisterRow& row : run.graves.rows) {
+    if (run.identifiers.contains(row.grave)) continue;
+    run.identifiers.insert(row.grave);
+    // The page's name keeps letters, digits, "-" and "_"; two graves whose
+    // names differ elsewhere get a number after it.
+    std::string name;
+    for (const char c : row.grave) {
+      const bool kept = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                        c == '-' || c == '_';
+      name += kept ? c : '_';
+    }
+    std::string file = "unmapped/" + name + ".htm";
+    for (int n = 2; files.contains(file) || run.pages.contains(file); ++n) {
+      file = "unmapped/" + name + "-" + std::to_string(n) + ".htm";
+    }
+    files.insert(file);
+    Grave& grave = graves.emplace_back();
+    grave.file = file;
+    grave.page = url_of(file);
+    grave.identifier = row.grave;
+    grave.alt = common::upper_case(row.grave);
+  }
+  return graves;
+}
+
+// The pages of the graves on no map; their rows of search.html are added
+// to `search_rows`. Each row is a problem still: no map shows it.
+void make_on_no_map(Run& run, std::vector<Grave>& graves,
+                    std::string& search_rows) {
+  for (Grave& grave : graves) {
+    const std::vector<std::size_t> rows = run.graves.rows_of(grave.identifier);
+    for (const std::size_t row : rows) {
+      run.problem(ProblemKind::kRowOnNoMap, std::string(kRegisterName),
+                  run.graves.rows[row].line,
+                  grave.identifier + " is on no map");
+    }
+    find_contents(run, grave, kRegisterName,
+                  run.graves.rows[rows.front()].line);
+  }
+  std::string page;
+  for (std::size_t i = 0; i < graves.size(); ++i) {
+    page.clear();
+    run.templates.render(
+        PageKind::kGrave,
+        grave_on_no_map_values(run.site, graves, i, run.graves), page);
+    run.writer->write(graves[i].file, page);
+  }
+  run.templates.render(PageKind::kSearchRows,
+                       search_rows_on_no_map_values(graves, run.graves),
+                       search_rows);
+  run.counts.pages += graves.size();
+}
+
 // Every page of the site, into the output folder.
 void make_site(Run& run, const std::string& root) {
   std::vector<ReadArea> maps = read_maps(run);
+  std::vector<Grave> on_no_map = graves_on_no_map(run);
   struct stat old_site {};
   const bool has_old_site =
       ::stat((run.options.output + "/" + std::string(web::kSiteMark)).c_str(),
@@ -108,12 +170,15 @@ void make_site(Run& run, const std::string& root) {
   for (ReadArea& map : maps) {
     areas.push_back(make_area(run, map, search_rows));
   }
+  make_on_no_map(run, on_no_map, search_rows);
   std::string page;
   run.templates.render(PageKind::kSearch,
                        search_values(run.site, run.graves, search_rows), page);
   run.writer->write("search.html", page);
   page.clear();
-  run.templates.render(PageKind::kIndex, index_values(run.site, areas), page);
+  run.templates.render(PageKind::kIndex,
+                       index_values(run.site, areas, on_no_map, run.graves),
+                       page);
   run.writer->write("index.html", page);
   run.counts.pages += 2;
   if (has_old_site) run.counts.changed = run.writer->changed();

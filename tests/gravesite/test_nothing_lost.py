@@ -135,6 +135,33 @@ class Pictures(unittest.TestCase):
             self.assertNotIn(b"c003.jpg", page(f, "c003"))
 
 
+class RowsOnNoMap(unittest.TestCase):
+    def test_a_row_on_no_map_has_its_page_and_is_found(self):
+        with Folder() as f:
+            data = small_data(f)
+            f.put("data/x9.jpg", jpeg(640, 480))
+            f.put("data/orientm.txt", f.read("data", "orientm.txt") +
+                  listing((b"x9.jpg", True, 0)))
+            f.put(REGISTER, f.read("data", "graves.csv") +
+                  b"X9,Nobody,1900\r\nx9,Somebody,1901\r\n")
+            done = gravesite(data)
+            self.assertEqual(0, done.status, done.stderr)
+            self.assertIn(b"graves.csv:5: x9 is on no map\n"
+                          b"graves.csv:6: x9 is on no map\n", done.stdout)
+            grave = f.read("data", "site", "unmapped", "x9.htm")
+            for shown in (b"<h1>Grave X9</h1>", b"<dd>Nobody</dd>",
+                          b"<dd>Somebody</dd>", b'src="../pictures/x9.jpg"',
+                          b"Not on a map: the register names"):
+                self.assertIn(shown, grave)
+            self.assertIn(b'<a href="unmapped/x9.htm">X9</a> Nobody; '
+                          b"Somebody</li>", f.read("data", "site",
+                                                  "index.html"))
+            search = f.read("data", "site", "search.html")
+            self.assertEqual(2, search.count(
+                b'<tr><td>not on a map</td><td><a href="unmapped/x9.htm">'
+                b"X9</a>"))
+
+
 class Summary(unittest.TestCase):
     def test_ten_lines_of_a_kind_unless_verbose(self):
         with Folder() as f:

@@ -72,7 +72,7 @@ class Summary(unittest.TestCase):
                 b"orientm.txt:5: chapel.jpg belongs to no grave\n"
                 b"graves.csv:3: x9 is on no map\n"
                 b"mapd.txt:6: D2: no row of graves.csv\n"
-                b"wrote " + data + b"/site: 6 pages, 0 pictures\n",
+                b"wrote " + data + b"/site: 7 pages, 0 pictures\n",
                 done.stdout)
 
 
@@ -184,7 +184,7 @@ class WholeSites(unittest.TestCase):
                 self.assertTrue(tree.get("lang"))
                 self.assertTrue(tree.find("head/title").text.strip())
                 count += 1
-        self.assertEqual(39 + 6, count)
+        self.assertEqual(40 + 7, count)  # with a page each on no map
 
     def test_every_href_and_src_is_a_file_of_the_site(self):
         for site, path in self.pages():
