@@ -28,9 +28,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import generate  # noqa: E402
 
 # A case NAME-lf runs program NAME on the input of case NAME with LF line
-# ends; tovriga-area runs tovriga on the drawing of one real area.
+# ends; tovriga-area runs tovriga on the drawing of one real area;
+# gravesite-again runs gravesite over the site it made, nothing changed.
 CASES = ("talven", "peldra2", "tovriga", "mapview", "talven-lf", "peldra2-lf",
-         "tovriga-lf", "tovriga-area", "gravesite")
+         "tovriga-lf", "tovriga-area", "gravesite", "gravesite-again")
 
 
 class RunFailed(Exception):
@@ -131,7 +132,8 @@ class Case:
 
     def run_program(self, timeout):
         """(wall seconds, CPU seconds) of one run."""
-        remove_file(os.path.join(self.folder, self.info["output"]))
+        if not self.info.get("keep_output"):
+            remove_file(os.path.join(self.folder, self.info["output"]))
         seconds, cpu, status = run_once(self.argv, self.folder,
                                         self.stdin, self.stdout, timeout)
         if status != 0:

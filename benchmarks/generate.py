@@ -8,7 +8,8 @@ The same size and seed always give the same bytes: only Python's own
 explicit digits, never through the locale.
 
 Run by hand: python3 benchmarks/generate.py CASE SCALE FOLDER
-(CASE talven, peldra2, tovriga, mapview or gravesite, or one of the first
+(CASE talven, peldra2, tovriga, mapview, gravesite or gravesite-again (the
+same folder, run over its site), or one of the first
 three with -lf for its input with LF line ends, or tovriga-area for a
 drawing of one real area; SCALE 1 for the full size, 0.1 for a tenth).
 """
@@ -516,6 +517,15 @@ GENERATORS.update({f"{name}-lf": with_lf(generator)
 GENERATORS["mapview"] = mapview
 GENERATORS["gravesite"] = gravesite
 GENERATORS["tovriga-area"] = tovriga_area
+
+
+def gravesite_again(folder, scale):
+    """gravesite's folder, run over the site it made: each run after the
+    first finds every page and picture as it was."""
+    return dict(gravesite(folder, scale), keep_output=True)
+
+
+GENERATORS["gravesite-again"] = gravesite_again
 
 
 def generate(case, scale, folder):

@@ -186,7 +186,29 @@ void make_site(Run& run, const std::string& root) {
 }
 
 // The site made in its place, and the summary of the run.
-std::string make_site_in_place(Run& run, bool& problems) {
+// The run's one way out with a site: the new site put in the place of the
+// old one, then its summary written. (The summary is made before the site
+// is committed, so that the two steps can swap: a summary written and
+// flushed first leaves the old site when standard output fails.) Gives
+// the exit status.
+int commit_site_and_summary(web::OutputFolder& out, const Options& options,
+                            const std::string& summary, bool problems) {
+  if (const int error = out.finish(); error != 0) {
+    throw SiteError{options.output, std::strerror(error)};
+  }
+  if (!common::write_all(1, summary)) {
+    common::print_error(
+        kUsage.name,
+        "cannot write the summary: " +
+            std::string(std::strerror(errno != 0 ? errno : ENOSPC)));
+    return kFileFailed;
+  }
+  return options.strict && problems ? kProblemsFound : kWritten;
+}
+
+// The files the data folder lacks, the site made beside its place, and
+// then the site and its summary committed.
+int make_site_in_place(Run& run) {
   const Options& options = run.options;
   if (const std::optional<std::string> state = read_file_if_there(
           options.output + "/" + std::string(web::kSiteMark))) {
@@ -199,13 +221,12 @@ std::string make_site_in_place(Run& run, bool& problems) {
     throw SiteError{options.output, std::strerror(error)};
   }
   make_site(run, out.path());
-  if (const int error = out.finish(); error != 0) {
-    throw SiteError{options.output, std::strerror(error)};
-  }
   run.counts.folder = options.folder;
   run.counts.site = options.output;
-  problems = !run.problems.empty();
-  return summary_text(run.counts, std::move(run.problems), options.verbose);
+  const bool problems = !run.problems.empty();
+  const std::string summary =
+      summary_text(run.counts, std::move(run.problems), options.verbose);
+  return commit_site_and_summary(out, options, summary, problems);
 }
 
 int file_error(const SiteError& error) {
@@ -219,8 +240,6 @@ int run(const common::CommandLine& line) {
   const std::variant<Options, int> read = options_of(line);
   if (const int* status = std::get_if<int>(&read)) return *status;
   const Options& options = std::get<Options>(read);
-  std::string summary;
-  bool problems = false;
   try {
     // The data folder is listed and the templates read before the place
     // is checked: a folder that cannot be read is status 1.
@@ -228,7 +247,7 @@ int run(const common::CommandLine& line) {
     if (const std::optional<int> status = check_site_place(options)) {
       return *status;
     }
-    summary = make_site_in_place(site_run, problems);
+    return make_site_in_place(site_run);
   } catch (const SiteError& error) {
     return file_error(error);
   } catch (const StepError& error) {
@@ -239,14 +258,6 @@ int run(const common::CommandLine& line) {
   } catch (const std::bad_alloc&) {
     return file_error({std::string(kUsage.name), "out of memory"});
   }
-  if (!common::write_all(1, summary)) {
-    common::print_error(
-        kUsage.name,
-        "cannot write the summary: " +
-            std::string(std::strerror(errno != 0 ? errno : ENOSPC)));
-    return kFileFailed;
-  }
-  return options.strict && problems ? kProblemsFound : kWritten;
 }
 
 }  // namespace gravesite
