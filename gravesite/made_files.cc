@@ -196,7 +196,15 @@ Plan plan_listing(Run& run) {
   if (run.options.remake)
     return jpeg_names(run).empty() ? Plan::kKeep : Plan::kMake;
   const std::optional<std::string> listing = run.files.find("orientm.txt");
-  if (!listing) return jpeg_names(run).empty() ? Plan::kKeep : Plan::kMake;
+  if (!listing && jpeg_names(run).empty()) {
+    // Most likely the pictures are kept elsewhere.
+    run.problem(ProblemKind::kPictureMissing, "orientm.txt", 0,
+                "there is none, and " + run.options.pictures +
+                    " holds no JPEG picture to list: the site shows no "
+                    "picture (name their folder with --pictures)");
+    return Plan::kKeep;
+  }
+  if (!listing) return Plan::kMake;
   const std::string why = listing_staleness(run, *listing);
   if (why.empty()) return Plan::kKeep;
   if (as_made(run, *listing)) return Plan::kMake;

@@ -114,6 +114,17 @@ class Pictures(unittest.TestCase):
             self.assertIn(b"3 pictures; ", done.stdout)
             self.assertEqual(jpeg(640, 480),
                              f.read("data", "site", "pictures", "c001.jpg"))
+            # Without a listing, one is made from the folder named.
+            os.remove(f.path("data", "orientm.txt"))
+            done = gravesite(data)
+            self.assertIn(b"orientm.txt: there is none, and " +
+                          data.encode() + b" holds no JPEG picture to list: "
+                          b"the site shows no picture (name their folder "
+                          b"with --pictures)\n", done.stdout)
+            done = gravesite("--pictures", f.path("pictures"), data)
+            self.assertIn(b"made orientm.txt from 3 pictures in " +
+                          f.path("pictures").encode() + b"\n", done.stdout)
+            self.assertIn(b"no problems found\n", done.stdout)
 
     def test_an_unlisted_photo_and_a_picture_claimed_twice(self):
         with Folder() as f:
