@@ -33,23 +33,21 @@ constexpr int kWritten = 0;
 constexpr int kFileFailed = 1;
 constexpr int kProblemsFound = 3;
 
-// One area's map, read before any page is made: a picture is shown by
-// the grave whose identifier it is, whichever map that grave is on.
-struct ReadArea {
+// One area's map in the data folder.
+struct MapName {
   char letter;
   std::string map;  // its file name in the data folder
-  AreaMap read;
 };
 
-// The pages of `area`: every grave's, then the area's own; its rows of
-// search.html are added to `search_rows`.
-AreaInfo make_area(Run& run, ReadArea& area_map, std::string& search_rows) {
+// The pages of area `letter`, made from its map `map`: every grave's, then
+// the area's own; its rows of search.html are added to `search_rows`.
+AreaInfo make_area(Run& run, const MapName& name, std::string& search_rows) {
   AreaInfo area;
-  const char letter = area_map.letter;
-  const std::string& map = area_map.map;
-  AreaMap& read = area_map.read;
+  const char letter = name.letter;
+  const std::string& map = name.map;
   area.letter = letter;
   area.image = area_image(run, letter, map);
+  AreaMap read = read_area_map(run, map);
   area.canvas = area.image ? area.image->size : web::blank_canvas(read.areas);
   area.graves = read.graves.size();
   for (std::size_t i = 0; i < read.graves.size(); ++i) {
@@ -76,18 +74,21 @@ AreaInfo make_area(Run& run, ReadArea& area_map, std::string& search_rows) {
   return area;
 }
 
-// Every map of the data folder, a to z.
-std::vector<ReadArea> read_maps(Run& run) {
-  std::vector<ReadArea> maps;
+// Every map of the data folder, a to z, and the identifiers of every grave
+// they link: a picture stays with the grave whose identifier it is,
+// whichever map that grave is on. The maps are read again, one at a time,
+// as their pages are made.
+std::vector<MapName> find_maps(Run& run) {
+  std::vector<MapName> maps;
   for (char letter = 'a'; letter <= 'z'; ++letter) {
     const std::string wanted = "map" + std::string(1, letter) + ".txt";
     const std::optional<std::string> path = find_file(run, run.files, wanted);
     if (!path) continue;
     std::string map = path->substr(path->rfind('/') + 1);
-    AreaMap read = read_area_map(run, map);
-    for (const Grave& grave : read.graves)
-      run.identifiers.insert(grave.identifier);
-    maps.push_back({letter, std::move(map), std::move(read)});
+    for (std::string& identifier : map_identifiers(run, map)) {
+      run.identifiers.insert(std::move(identifier));
+    }
+    maps.push_back({letter, std::move(map)});
     run.counts.letters += letter;
   }
   return maps;
@@ -153,7 +154,7 @@ void make_on_no_map(Run& run, std::vector<Grave>& graves,
 
 // Every page of the site, into the output folder.
 void make_site(Run& run, const std::string& root) {
-  std::vector<ReadArea> maps = read_maps(run);
+  const std::vector<MapName> maps = find_maps(run);
   std::vector<Grave> on_no_map = graves_on_no_map(run);
   struct stat old_site {};
   const bool has_old_site =
@@ -167,7 +168,7 @@ void make_site(Run& run, const std::string& root) {
   run.writer->write(kStylesheetName, run.templates.stylesheet());
   std::string search_rows;
   std::vector<AreaInfo> areas;
-  for (ReadArea& map : maps) {
+  for (const MapName& map : maps) {
     areas.push_back(make_area(run, map, search_rows));
   }
   make_on_no_map(run, on_no_map, search_rows);

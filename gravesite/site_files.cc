@@ -155,8 +155,26 @@ void SiteWriter::compare_with_old(std::string_view file,
   if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) fail(path, errno);
 }
 
+bool SiteWriter::link_unchanged(std::string_view file, const std::string& path,
+                                std::string_view bytes) {
+  if (old_root_.empty()) return false;
+  const std::string old_path = old_root_ + "/" + std::string(file);
+  struct stat before {};
+  if (::stat(old_path.c_str(), &before) != 0 || !S_ISREG(before.st_mode) ||
+      static_cast<std::uint64_t>(before.st_size) != bytes.size()) {
+    return false;
+  }
+  const std::optional<std::string> old_bytes =
+      read_file_if_there(old_path, bytes.size());
+  if (!old_bytes || *old_bytes != bytes) return false;
+  // The old file itself, linked: its time stays, and neither writing the
+  // page nor removing the old site touches its bytes.
+  return ::link(old_path.c_str(), path.c_str()) == 0;
+}
+
 void SiteWriter::write(std::string_view file, std::string_view bytes) {
   const std::string path = path_of(file);
+  if (link_unchanged(file, path, bytes)) return;
   const int fd =
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) fail(path, errno);

@@ -88,6 +88,10 @@ class SiteWriter {
 
  private:
   std::string path_of(std::string_view file);  // makes its folders
+  // True when the old site's file `file` holds `bytes`: then `path` is
+  // made a hard link to it.
+  bool link_unchanged(std::string_view file, const std::string& path,
+                      std::string_view bytes);
   // Counts `path` (the file `file`) as changed, or gives it the old
   // file's time; `linked` for a hard link, whose time is its source's.
   void compare_with_old(std::string_view file, const std::string& path,
