@@ -195,10 +195,10 @@ std::string listing_staleness(const Run& run, const std::string& listing) {
 Plan plan_listing(Run& run) {
   if (run.options.remake)
     return jpeg_names(run).empty() ? Plan::kKeep : Plan::kMake;
-  const std::optional<std::string> listing = run.files.find("orientm.txt");
+  const std::optional<std::string> listing = run.files.find(kListingName);
   if (!listing && jpeg_names(run).empty()) {
     // Most likely the pictures are kept elsewhere.
-    run.problem(ProblemKind::kPictureMissing, "orientm.txt", 0,
+    run.problem(ProblemKind::kPictureMissing, std::string(kListingName), 0,
                 "there is none, and " + run.options.pictures +
                     " holds no JPEG picture to list: the site shows no "
                     "picture (name their folder with --pictures)");
