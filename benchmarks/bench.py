@@ -29,11 +29,12 @@ import generate  # noqa: E402
 
 # A case NAME-lf runs program NAME on the input of case NAME with LF line
 # ends; tovriga-area runs tovriga on the drawing of one real area,
-# tovriga-plots runs tovriga --plots on the drawing of case tovriga, and
-# area-image draws the image of an area of 1,000 graves.
+# tovriga-plots runs tovriga --plots on the drawing of case tovriga,
+# area-image draws the image of an area of 1,000 graves, and
+# gravesite-again runs gravesite over the site it made, nothing changed.
 CASES = ("talven", "peldra2", "tovriga", "mapview", "talven-lf", "peldra2-lf",
          "tovriga-lf", "tovriga-area", "tovriga-plots", "gravesite",
-         "area-image", "gravesite-memory")
+         "gravesite-again", "area-image", "gravesite-memory")
 
 
 class RunFailed(Exception):
@@ -134,7 +135,8 @@ class Case:
 
     def run_program(self, timeout):
         """(wall seconds, CPU seconds) of one run."""
-        remove_file(os.path.join(self.folder, self.info["output"]))
+        if not self.info.get("keep_output"):
+            remove_file(os.path.join(self.folder, self.info["output"]))
         seconds, cpu, status = run_once(self.argv, self.folder,
                                         self.stdin, self.stdout, timeout)
         if status != 0:

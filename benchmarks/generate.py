@@ -8,11 +8,12 @@ The same size and seed always give the same bytes: only Python's own
 explicit digits, never through the locale.
 
 Run by hand: python3 benchmarks/generate.py CASE SCALE FOLDER
-(CASE talven, peldra2, tovriga, mapview or gravesite, or one of the first
-three with -lf for its input with LF line ends, tovriga-area for a
-drawing of one real area, area-image for the drawing of an area of
-1,000 graves, or gravesite-memory for 300,000 graves with a register row
-each; SCALE 1 for the full size, 0.1 for a tenth).
+(CASE talven, peldra2, tovriga, mapview, gravesite or gravesite-again (the
+same folder, run over its site), or one of the first three with -lf for
+its input with LF line ends, tovriga-area for a drawing of one real area,
+area-image for the drawing of an area of 1,000 graves, or
+gravesite-memory for 300,000 graves with a register row each; SCALE 1 for
+the full size, 0.1 for a tenth).
 """
 
 import json
@@ -630,6 +631,15 @@ GENERATORS["gravesite-memory"] = gravesite_memory
 GENERATORS["tovriga-area"] = tovriga_area
 GENERATORS["tovriga-plots"] = tovriga_plots
 GENERATORS["area-image"] = area_image
+
+
+def gravesite_again(folder, scale):
+    """gravesite's folder, run over the site it made: each run after the
+    first finds every page and picture as it was."""
+    return dict(gravesite(folder, scale), keep_output=True)
+
+
+GENERATORS["gravesite-again"] = gravesite_again
 
 
 def generate(case, scale, folder):

@@ -31,6 +31,7 @@ struct Console {
 
   bool classified = false;
   bool in_run = false;
+  bool in_step = false;  // run_step's: the signals are left alone
   bool input_terminal = false;
   Screen screen;  // open when standard output is a terminal
   Screen tty;     // the controlling terminal for a redirected output
@@ -274,7 +275,7 @@ int run_guarded(Console& c, std::string_view report_name,
                 const std::function<void()>& program) {
   RunGuard guard{c};
   if (c.input_terminal) terminal::enter_raw_mode(c.input_fd);
-  terminal::install_signal_handlers();
+  if (!c.in_step) terminal::install_signal_handlers();
 
   try {
     try {
@@ -313,6 +314,32 @@ int run_program(std::string_view program_name, std::string_view report_name,
   // Below the report and the key wait, with the terminal restored.
   write_diagnostics();
   return status;
+}
+
+StepEnd run_step(std::string_view program_name, std::string_view report_name,
+                 const std::function<void()>& program) {
+  // The console and the diagnostics as they were, back however the step
+  // ends.
+  struct Restore {
+    Console& c;
+    int input_fd = c.input_fd;
+    int output_fd = c.output_fd;
+    std::string tty_path = c.tty_path;
+    int diagnostic_fd = diagnostic_descriptor();
+    ~Restore() {
+      c.in_step = false;
+      terminal::set_console_descriptors(input_fd, output_fd, tty_path.c_str());
+      set_diagnostic_descriptor(diagnostic_fd);
+    }
+  } restore{g_console};
+  // No descriptor and no terminal to open: nothing is read or shown.
+  terminal::set_console_descriptors(-1, -1, "");
+  set_diagnostic_descriptor(-1);
+  g_console.in_step = true;
+  StepEnd end;
+  end.status = run_program(program_name, report_name, program);
+  end.diagnostics = Text(run_diagnostics());
+  return end;
 }
 
 }  // namespace common

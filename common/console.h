@@ -42,4 +42,20 @@ void print_line(TextView text);
                               std::string_view report_name,
                               const std::function<void()>& program);
 
+// How a step run by run_step ended.
+struct StepEnd {
+  int status = 0;    // as run_program gives it
+  Text diagnostics;  // the lines run_program would write on standard error
+};
+
+// Runs `program` as run_program does, but as a step of another program that
+// shows none of it: the console's output goes nowhere (the questions, the
+// failure report), its input is empty, the terminal and the signals are
+// left alone, and the diagnostic lines, each beginning "PROGRAM_NAME: ",
+// come back instead of going to standard error. Every file of the table is
+// closed when it ends, whichever way.
+[[nodiscard]] StepEnd run_step(std::string_view program_name,
+                               std::string_view report_name,
+                               const std::function<void()>& program);
+
 }  // namespace common

@@ -210,6 +210,31 @@ TEST(RunProgram, FilesKeepWhatWasWrittenBeforeAFailure) {
   EXPECT_EQ("test: Illegal function call\n", got.diagnostics);
 }
 
+TEST(RunStep, ShowsNothingAndGivesBackTheDiagnostics) {
+  static const TempFile out_file("step_out"), kept("step_kept.txt");
+  const int out =
+      open(out_file.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  terminal::set_console_descriptors(kClosedInput, out, "/nonexistent/tty");
+  const StepEnd failed = run_step("gravesite", "TEST    ", [] {
+    print_line("a question");
+    open_output(2, kept.path);
+    write_line(2, "kept");
+    fail(Failure::kIllegalFunctionCall);
+  });
+  EXPECT_EQ(1, failed.status);
+  EXPECT_EQ("gravesite: Illegal function call\n", failed.diagnostics);
+  EXPECT_EQ("kept\r\n", read_file(kept.path));  // closed with its bytes
+  const StepEnd done =
+      run_step("gravesite", "TEST    ", [] { print_line("shown nowhere"); });
+  EXPECT_EQ(0, done.status);
+  EXPECT_EQ("", done.diagnostics);
+  // The console is the caller's again.
+  EXPECT_EQ(0, run_program("test", "TEST    ", [] { print_line("mine"); }));
+  terminal::reset_console_descriptors();
+  close(out);
+  EXPECT_EQ("mine\r\n", read_file(out_file.path));
+}
+
 // ---- The diagnostic line ----------------------------------------------------
 
 TEST(RunProgram, DiagnosticNamesTheFileTheLineAndWhatWasDone) {

@@ -134,6 +134,10 @@ void set_diagnostic_descriptor(int fd) {
   g_diagnostics.fd = fd;
 }
 
+int diagnostic_descriptor() {
+  return g_diagnostics.fd;
+}
+
 void begin_diagnostics(std::string_view program_name) {
   g_diagnostics.program = program_name;
   g_diagnostics.lines.clear();

@@ -72,6 +72,7 @@ void add_diagnostic(TextView text);
 // For tests and fuzz targets: the descriptor the lines go to, 2 (standard
 // error) unless set; -1 writes them nowhere.
 void set_diagnostic_descriptor(int fd);
+[[nodiscard]] int diagnostic_descriptor();
 
 // ---- For run_program (common/console.cc) --------------------------------
 

@@ -67,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   static gravesite::Templates templates(std::nullopt);
   const gravesite::Register r =
       gravesite::read_register(fuzz::bytes_of(data, size));
+  FUZZ_CHECK(r.separator == ',' || r.separator == ';' || r.separator == '\t');
+  FUZZ_CHECK(r.names_graves || r.rows.empty());
   std::size_t last_line = 0;
   for (const gravesite::RegisterRow& row : r.rows) {
     FUZZ_CHECK(row.values.size() == r.headings.size());

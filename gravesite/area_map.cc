@@ -14,7 +14,9 @@
 
 namespace gravesite {
 
-AreaMap read_area_map(Run& run, const std::string& map) {
+namespace {
+
+web::MapFile read_map(const Run& run, const std::string& map) {
   const std::string path = run.options.folder + "/" + map;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw SiteError{path, std::strerror(errno)};
@@ -22,18 +24,37 @@ AreaMap read_area_map(Run& run, const std::string& map) {
   std::optional<web::MapFile> file = web::read_map_file(fd, why);
   ::close(fd);
   if (!file) throw SiteError{path, why};
-  run.counts.map_lines += file->line_count;
-  for (const std::size_t line : file->others) {
+  return *std::move(file);
+}
+
+}  // namespace
+
+std::vector<std::string> map_identifiers(const Run& run,
+                                         const std::string& map) {
+  std::vector<std::string> identifiers;
+  for (const web::MapArea& area : read_map(run, map).areas) {
+    const auto page = page_of_link(area.href);
+    if (const SitePage* site_page = std::get_if<SitePage>(&page)) {
+      identifiers.push_back(site_page->identifier);
+    }
+  }
+  return identifiers;
+}
+
+AreaMap read_area_map(Run& run, const std::string& map) {
+  web::MapFile file = read_map(run, map);
+  run.counts.map_lines += file.line_count;
+  for (const std::size_t line : file.others) {
     run.problem(ProblemKind::kSkippedLine, map, line,
                 std::string(web::kNotAreaLine));
   }
-  if (file->other_count > file->others.size()) {
+  if (file.other_count > file.others.size()) {
     run.problem(
         ProblemKind::kSkippedLine, map, 0,
-        web::more_other_lines_text(file->other_count - file->others.size()));
+        web::more_other_lines_text(file.other_count - file.others.size()));
   }
   AreaMap out;
-  for (web::MapArea& area : file->areas) {
+  for (web::MapArea& area : file.areas) {
     const std::string& alt = area.alt;
     const auto page = page_of_link(area.href);
     if (const std::string* why_not = std::get_if<std::string>(&page)) {
@@ -63,7 +84,7 @@ AreaMap read_area_map(Run& run, const std::string& map) {
       }
     }
   }
-  out.areas = std::move(file->areas);
+  out.areas = std::move(file.areas);
   return out;
 }
 

@@ -26,4 +26,10 @@ struct AreaMap {
 // the map cannot be read.
 [[nodiscard]] AreaMap read_area_map(Run& run, const std::string& map);
 
+// The identifiers of the graves whose pages the links of the map `map`
+// name, before any page is made; nothing is a problem yet. Throws
+// SiteError when the map cannot be read.
+[[nodiscard]] std::vector<std::string> map_identifiers(const Run& run,
+                                                       const std::string& map);
+
 }  // namespace gravesite

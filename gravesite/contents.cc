@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "common/texts.h"
 #include "gravesite/site_links.h"
 #include "web/image.h"
 
@@ -48,10 +51,14 @@ std::optional<ShownPicture> listed_picture(Run& run, std::size_t index) {
   if (run.picture_used[index]) return run.placed[index];
   run.picture_used[index] = true;
   const ListedPicture& listed = run.listing.pictures[index];
-  const std::optional<std::string> path = run.files.find(listed.name);
+  const std::optional<std::string> path =
+      find_file(run, run.pictures, listed.name);
   if (!path) {
-    run.problem(ProblemKind::kPictureMissing, std::string(kListingName),
-                listed.line, listed.name + " is not in " + run.options.folder);
+    if (!run.no_picture_there) {
+      run.problem(ProblemKind::kPictureMissing, std::string(kListingName),
+                  listed.line,
+                  listed.name + " is not in " + run.options.pictures);
+    }
     return std::nullopt;
   }
   const std::string file = "pictures/" + listed.name;
@@ -66,24 +73,92 @@ std::optional<ShownPicture> listed_picture(Run& run, std::size_t index) {
   return run.placed[index];
 }
 
+// The register, when the folder holds one. One that cannot be read, or
+// that names no grave, ends the run: a site without its names is no site.
+void read_register_file(Run& run) {
+  std::optional<std::string> path = find_file(run, run.files, kRegisterName);
+  if (!path) path = run.files.find_any(kRegisterName);
+  if (!path) return;
+  run.graves = read_register(read_whole_file(*path));
+  if (!run.graves.names_graves) {
+    throw SiteError{*path,
+                    "no column is named grave (with a comma, a semicolon or "
+                    "a tab between the fields of the first row)"};
+  }
+  run.has_register = true;
+  for (const Note& note : run.graves.notes) {
+    run.problem(ProblemKind::kOther, std::string(kRegisterName), note.line,
+                note.text);
+  }
+  std::string& form = run.counts.register_form;
+  if (run.graves.separator == ';') form = "separated by ';'";
+  if (run.graves.separator == '\t') form = "separated by tabs";
+  if (run.graves.windows_1252) {
+    form += std::string(form.empty() ? "" : ", ") + "read as Windows-1252";
+  }
+}
+
+// A JPEG picture of the pictures' folder that the listing does not hold;
+// the area images of a data folder that holds its pictures are none.
+void note_unlisted(Run& run) {
+  const bool in_data_folder = run.options.pictures == run.options.folder;
+  for (const std::string& name : run.pictures.names()) {
+    if (!common::lowers_to(name.size() >= 4
+                               ? std::string_view(name).substr(name.size() - 4)
+                               : std::string_view(),
+                           ".jpg")) {
+      continue;
+    }
+    if (in_data_folder && name.size() == 5) continue;
+    if (run.listing.find(name)) continue;
+    run.problem(ProblemKind::kPictureUnlisted, name, 0,
+                "a picture in " + run.options.pictures + " that " +
+                    std::string(kListingName) + " does not list: not shown");
+  }
+}
+
 }  // namespace
 
-void read_lists(Run& run) {
-  if (const auto path = run.files.find(kRegisterName)) {
-    run.graves = read_register(read_whole_file(*path));
-    run.has_register = run.graves.names_graves;
-    for (const Note& note : run.graves.notes) {
-      run.problem(ProblemKind::kOther, std::string(kRegisterName), note.line,
-                  note.text);
+std::optional<std::string> find_file(Run& run, const FolderFiles& files,
+                                     std::string_view name) {
+  std::optional<std::string> path = files.find(name);
+  if (!path) return path;
+  const std::string used = path->substr(path->rfind('/') + 1);
+  for (const std::string& other : files.passed_over(name)) {
+    if (!run.told_passed_over.insert(files.folder() + "/" + other).second) {
+      continue;
     }
+    run.problem(ProblemKind::kOther, other, 0,
+                "not used: its name differs from " + used +
+                    " only in case, and " + used + " is used");
   }
-  if (const auto path = run.files.find(kListingName)) {
+  return path;
+}
+
+void read_lists(Run& run) {
+  read_register_file(run);
+  if (const auto path = find_file(run, run.files, kListingName)) {
     run.listing = read_picture_list(read_whole_file(*path));
     for (const Note& note : run.listing.notes) {
       run.problem(ProblemKind::kOther, std::string(kListingName), note.line,
                   note.text);
     }
   }
+  // When no listed picture is in the folder looked in, the pictures are
+  // most likely elsewhere: one line says where they were looked for.
+  run.no_picture_there =
+      !run.listing.pictures.empty() &&
+      std::none_of(run.listing.pictures.begin(), run.listing.pictures.end(),
+                   [&run](const ListedPicture& picture) {
+                     return run.pictures.find(picture.name).has_value();
+                   });
+  if (run.no_picture_there) {
+    run.problem(ProblemKind::kPictureMissing, std::string(kListingName), 0,
+                "none of its " + std::to_string(run.listing.pictures.size()) +
+                    " pictures is in " + run.options.pictures +
+                    "; name their folder with --pictures");
+  }
+  note_unlisted(run);
   run.row_used.assign(run.graves.rows.size(), false);
   run.picture_used.assign(run.listing.pictures.size(), false);
   run.placed.assign(run.listing.pictures.size(), std::nullopt);
@@ -103,9 +178,21 @@ void find_contents(Run& run, Grave& grave, std::string_view map,
   const GravePictures pictures = pictures_of(run.listing, grave.identifier);
   if (pictures.picture) grave.picture = listed_picture(run, *pictures.picture);
   for (const std::size_t view : pictures.views) {
+    const ListedPicture& listed = run.listing.pictures[view];
+    const std::string_view stem =
+        std::string_view(listed.name).substr(0, listed.name.size() - 4);
+    // A view that is another grave's own picture stays with that grave.
+    if (run.identifiers.contains(std::string(stem))) {
+      run.problem(ProblemKind::kPictureTwice, std::string(kListingName),
+                  listed.line,
+                  listed.name + ": the picture of grave " + std::string(stem) +
+                      " and view " + listed.name[listed.name.size() - 5] +
+                      " of grave " + grave.identifier + "; shown as " +
+                      std::string(stem) + "'s picture alone");
+      continue;
+    }
     if (std::optional<ShownPicture> shown_view = listed_picture(run, view)) {
-      const std::string& name = run.listing.pictures[view].name;
-      shown_view->letter = name[name.size() - 5];
+      shown_view->letter = listed.name[listed.name.size() - 5];
       grave.views.push_back(*shown_view);
     }
   }
@@ -116,7 +203,7 @@ std::optional<ShownPicture> area_image(Run& run, char letter,
                                        const std::string& map) {
   for (const std::string_view extension : {".png", ".jpg", ".jpeg", ".gif"}) {
     const std::string name = std::string(1, letter) + std::string(extension);
-    const std::optional<std::string> path = run.files.find(name);
+    const std::optional<std::string> path = find_file(run, run.files, name);
     if (!path) continue;
     // An area image is shown as stored: it has no mark.
     const std::string file = "images/" + name;

@@ -15,8 +15,16 @@
 
 namespace gravesite {
 
-// The register and the picture listing, when the folder holds them.
+// The register and the picture listing, when the folder holds them, and
+// the pictures the listing lacks. A register that cannot be read or that
+// names no grave throws SiteError.
 void read_lists(Run& run);
+
+// The path of the file `name` in `files` (FolderFiles::find); each other
+// file whose name differs only in case is a problem of the run, once.
+[[nodiscard]] std::optional<std::string> find_file(Run& run,
+                                                   const FolderFiles& files,
+                                                   std::string_view name);
 
 // The register rows and the pictures of `grave`, the first area line of
 // which is `line` of `map`.

@@ -1,20 +1,26 @@
 #include "gravesite/gravesite.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <new>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
 #include "common/diagnostic.h"
+#include "common/texts.h"
 #include "common/writer.h"
 #include "gravesite/area_map.h"
 #include "gravesite/contents.h"
+#include "gravesite/made_files.h"
 #include "gravesite/options.h"
 #include "gravesite/page_values.h"
 #include "gravesite/site_error.h"
+#include "gravesite/site_links.h"
 #include "gravesite/site_run.h"
 #include "web/canvas.h"
 #include "web/links.h"
@@ -27,11 +33,18 @@ constexpr int kWritten = 0;
 constexpr int kFileFailed = 1;
 constexpr int kProblemsFound = 3;
 
-// The pages of area `letter`: every grave's, then the area's own; its rows
-// of search.html are added to `search_rows`.
-AreaInfo make_area(Run& run, char letter, const std::string& map,
-                   std::string& search_rows) {
+// One area's map in the data folder.
+struct MapName {
+  char letter;
+  std::string map;  // its file name in the data folder
+};
+
+// The pages of area `letter`, made from its map `map`: every grave's, then
+// the area's own; its rows of search.html are added to `search_rows`.
+AreaInfo make_area(Run& run, const MapName& name, std::string& search_rows) {
   AreaInfo area;
+  const char letter = name.letter;
+  const std::string& map = name.map;
   area.letter = letter;
   area.image = area_image(run, letter, map);
   AreaMap read = read_area_map(run, map);
@@ -61,50 +74,160 @@ AreaInfo make_area(Run& run, char letter, const std::string& map,
   return area;
 }
 
+// Every map of the data folder, a to z, and the identifiers of every grave
+// they link: a picture stays with the grave whose identifier it is,
+// whichever map that grave is on. The maps are read again, one at a time,
+// as their pages are made.
+std::vector<MapName> find_maps(Run& run) {
+  std::vector<MapName> maps;
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    const std::string wanted = "map" + std::string(1, letter) + ".txt";
+    const std::optional<std::string> path = find_file(run, run.files, wanted);
+    if (!path) continue;
+    std::string map = path->substr(path->rfind('/') + 1);
+    for (std::string& identifier : map_identifiers(run, map)) {
+      run.identifiers.insert(std::move(identifier));
+    }
+    maps.push_back({letter, std::move(map)});
+    run.counts.letters += letter;
+  }
+  return maps;
+}
+
+// The graves that register rows name and no map does, each once, in the
+// order of their first rows, with a page of their own in unmapped/.
+std::vector<Grave> graves_on_no_map(Run& run) {
+  std::vector<Grave> graves;
+  std::unordered_set<std::string> files;
+  for (const RegisterRow& row : run.graves.rows) {
+    if (run.identifiers.contains(row.grave)) continue;
+    run.identifiers.insert(row.grave);
+    // The page's name keeps letters, digits, "-" and "_"; two graves whose
+    // names differ elsewhere get a number after it.
+    std::string name;
+    for (const char c : row.grave) {
+      const bool kept = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                        c == '-' || c == '_';
+      name += kept ? c : '_';
+    }
+    std::string file = "unmapped/" + name + ".htm";
+    for (int n = 2; files.contains(file) || run.pages.contains(file); ++n) {
+      file = "unmapped/" + name + "-" + std::to_string(n) + ".htm";
+    }
+    files.insert(file);
+    Grave& grave = graves.emplace_back();
+    grave.file = file;
+    grave.page = url_of(file);
+    grave.identifier = row.grave;
+    grave.alt = common::upper_case(row.grave);
+  }
+  return graves;
+}
+
+// The pages of the graves on no map; their rows of search.html are added
+// to `search_rows`. Each row is a problem still: no map shows it.
+void make_on_no_map(Run& run, std::vector<Grave>& graves,
+                    std::string& search_rows) {
+  for (Grave& grave : graves) {
+    const std::vector<std::size_t> rows = run.graves.rows_of(grave.identifier);
+    for (const std::size_t row : rows) {
+      run.problem(ProblemKind::kRowOnNoMap, std::string(kRegisterName),
+                  run.graves.rows[row].line,
+                  grave.identifier + " is on no map");
+    }
+    find_contents(run, grave, kRegisterName,
+                  run.graves.rows[rows.front()].line);
+  }
+  std::string page;
+  for (std::size_t i = 0; i < graves.size(); ++i) {
+    page.clear();
+    run.templates.render(
+        PageKind::kGrave,
+        grave_on_no_map_values(run.site, graves, i, run.graves), page);
+    run.writer->write(graves[i].file, page);
+  }
+  run.templates.render(PageKind::kSearchRows,
+                       search_rows_on_no_map_values(graves, run.graves),
+                       search_rows);
+  run.counts.pages += graves.size();
+}
+
 // Every page of the site, into the output folder.
 void make_site(Run& run, const std::string& root) {
-  run.writer.emplace(root);
+  const std::vector<MapName> maps = find_maps(run);
+  std::vector<Grave> on_no_map = graves_on_no_map(run);
+  struct stat old_site {};
+  const bool has_old_site =
+      ::stat((run.options.output + "/" + std::string(web::kSiteMark)).c_str(),
+             &old_site) == 0;
+  run.writer.emplace(root, has_old_site ? run.options.output : std::string());
   run.writer->write(web::kSiteMark,
-                    "A site made by " + run.site.generator +
-                        "; the next run replaces this folder.\n");
+                    format_state("A site made by " + run.site.generator +
+                                     "; the next run replaces this folder.\n",
+                                 run.made));
   run.writer->write(kStylesheetName, run.templates.stylesheet());
   std::string search_rows;
   std::vector<AreaInfo> areas;
-  for (char letter = 'a'; letter <= 'z'; ++letter) {
-    const std::string wanted = "map" + std::string(1, letter) + ".txt";
-    const std::optional<std::string> path = run.files.find(wanted);
-    if (!path) continue;
-    const std::string map = path->substr(path->rfind('/') + 1);
-    areas.push_back(make_area(run, letter, map, search_rows));
-    run.counts.letters += letter;
+  for (const MapName& map : maps) {
+    areas.push_back(make_area(run, map, search_rows));
   }
+  make_on_no_map(run, on_no_map, search_rows);
   std::string page;
   run.templates.render(PageKind::kSearch,
                        search_values(run.site, run.graves, search_rows), page);
   run.writer->write("search.html", page);
   page.clear();
-  run.templates.render(PageKind::kIndex, index_values(run.site, areas), page);
+  run.templates.render(PageKind::kIndex,
+                       index_values(run.site, areas, on_no_map, run.graves),
+                       page);
   run.writer->write("index.html", page);
   run.counts.pages += 2;
+  if (has_old_site) run.counts.changed = run.writer->changed();
   note_unused(run);
 }
 
 // The site made in its place, and the summary of the run.
-std::string make_site_in_place(Run& run, bool& problems) {
+// The run's one way out with a site: the new site put in the place of the
+// old one, then its summary written. (The summary is made before the site
+// is committed, so that the two steps can swap: a summary written and
+// flushed first leaves the old site when standard output fails.) Gives
+// the exit status.
+int commit_site_and_summary(web::OutputFolder& out, const Options& options,
+                            const std::string& summary, bool problems) {
+  if (const int error = out.finish(); error != 0) {
+    throw SiteError{options.output, std::strerror(error)};
+  }
+  if (!common::write_all(1, summary)) {
+    common::print_error(
+        kUsage.name,
+        "cannot write the summary: " +
+            std::string(std::strerror(errno != 0 ? errno : ENOSPC)));
+    return kFileFailed;
+  }
+  return options.strict && problems ? kProblemsFound : kWritten;
+}
+
+// The files the data folder lacks, the site made beside its place, and
+// then the site and its summary committed.
+int make_site_in_place(Run& run) {
   const Options& options = run.options;
+  if (const std::optional<std::string> state = read_file_if_there(
+          options.output + "/" + std::string(web::kSiteMark))) {
+    run.old_made = parse_state(*state);
+  }
+  make_missing(run);
   read_lists(run);
   web::OutputFolder out;
   if (const int error = out.open(options.output); error != 0) {
     throw SiteError{options.output, std::strerror(error)};
   }
   make_site(run, out.path());
-  if (const int error = out.finish(); error != 0) {
-    throw SiteError{options.output, std::strerror(error)};
-  }
   run.counts.folder = options.folder;
   run.counts.site = options.output;
-  problems = !run.problems.empty();
-  return summary_text(run.counts, std::move(run.problems));
+  const bool problems = !run.problems.empty();
+  const std::string summary =
+      summary_text(run.counts, std::move(run.problems), options.verbose);
+  return commit_site_and_summary(out, options, summary, problems);
 }
 
 int file_error(const SiteError& error) {
@@ -118,8 +241,6 @@ int run(const common::CommandLine& line) {
   const std::variant<Options, int> read = options_of(line);
   if (const int* status = std::get_if<int>(&read)) return *status;
   const Options& options = std::get<Options>(read);
-  std::string summary;
-  bool problems = false;
   try {
     // The data folder is listed and the templates read before the place
     // is checked: a folder that cannot be read is status 1.
@@ -127,20 +248,17 @@ int run(const common::CommandLine& line) {
     if (const std::optional<int> status = check_site_place(options)) {
       return *status;
     }
-    summary = make_site_in_place(site_run, problems);
+    return make_site_in_place(site_run);
   } catch (const SiteError& error) {
     return file_error(error);
+  } catch (const StepError& error) {
+    (void)common::write_all(2, error.lines);
+    return kFileFailed;
+  } catch (const UsageError& error) {
+    return common::refuse_command_line(kUsage, error.message);
   } catch (const std::bad_alloc&) {
     return file_error({std::string(kUsage.name), "out of memory"});
   }
-  if (!common::write_all(1, summary)) {
-    common::print_error(
-        kUsage.name,
-        "cannot write the summary: " +
-            std::string(std::strerror(errno != 0 ? errno : ENOSPC)));
-    return kFileFailed;
-  }
-  return options.strict && problems ? kProblemsFound : kWritten;
 }
 
 }  // namespace gravesite

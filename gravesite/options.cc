@@ -13,11 +13,22 @@ namespace gravesite {
 namespace {
 
 constexpr common::Option kOptions[] = {
-    {"output", true, 'o'},
-    {"title",        true     },
-    {"templates",        true},
-    {"strict",        false        },
+    {"output",    true,  'o' },
+    {"title",     true,  '\0'},
+    {"templates", true,  '\0'},
+    {"strict",    false, '\0'},
+    {"pictures",  true,  '\0'},
+    {"digits",    true,  '\0'},
+    {"layer",     true,  'l' },
+    {"remake",    false, '\0'},
+    {"verbose",   false, 'v' },
 };
+
+// The digits of a grave number, written plainly: 0 to 9 (a number is
+// padded with at most eight zeros).
+bool is_digits_answer(std::string_view text) {
+  return text.size() == 1 && text[0] >= '0' && text[0] <= '9';
+}
 
 int usage_error(std::string_view message) {
   return common::refuse_command_line(kUsage, message);
@@ -30,14 +41,22 @@ constexpr common::ProgramUsage kUsage = {
     "Make every page of a burial ground's web site from the data folder\n"
     "FOLDER: the maps map<a>.txt, the area images <a>.png (.jpg, .jpeg,\n"
     ".gif), the marked picture listing orientm.txt with its pictures, and\n"
-    "the register graves.csv; and check them.\n"
+    "the register graves.csv; and check them. A map missing is made from\n"
+    "the drawing <a>.dxf, the listing from the pictures, into FOLDER.\n"
     "\n"
     "  -o, --output=DIR     write the site to DIR (default FOLDER/site)\n"
+    "      --pictures=DIR   the pictures are in DIR (default FOLDER)\n"
+    "      --digits=N       the digits of a grave number, for the maps made\n"
+    "                       from drawings (0 to 9)\n"
+    "  -l, --layer=NAME     make the maps of the TEXT labels on layer NAME\n"
+    "                       alone (any case); may be given more than once\n"
+    "      --remake         make every map and the listing again\n"
     "      --title=TEXT     the site's title (default \"Graves\")\n"
     "      --templates=DIR  take each page's Mustache template, and the\n"
     "                       stylesheet style.css, from DIR where it holds\n"
     "                       them\n"
     "      --strict         exit with status 3 when a problem was found\n"
+    "  -v, --verbose        show every problem line, not 10 of each kind\n"
     "      --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
@@ -62,11 +81,24 @@ std::variant<Options, int> options_of(const common::CommandLine& line) {
   for (const std::string& value : line.values("templates")) {
     options.templates = value;
   }
+  options.pictures = options.folder;
+  for (const std::string& value : line.values("pictures"))
+    options.pictures = value;
+  for (const std::string& value : line.values("digits"))
+    options.digits = value;
+  options.layers = line.values("layer");
   options.strict = line.given("strict");
+  options.verbose = line.given("verbose");
+  options.remake = line.given("remake");
   if (options.folder.empty() ||
       (line.given("output") && options.output.empty()) ||
-      (options.templates && options.templates->empty())) {
+      (options.templates && options.templates->empty()) ||
+      options.pictures.empty()) {
     return usage_error("a folder name is empty");
+  }
+  if (options.digits && !is_digits_answer(*options.digits)) {
+    return usage_error("--digits takes a number from 0 to 9, not '" +
+                       *options.digits + "'");
   }
   if (!line.given("output")) options.output = options.folder + "/site";
   return options;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "common/command_line.h"
 
@@ -17,7 +18,13 @@ struct Options {
   std::string output;  // where the site goes: FOLDER/site unless -o
   std::string title = "Graves";
   std::optional<std::string> templates;  // the keeper's own, when given
+  std::string pictures;                  // the pictures' folder: FOLDER unless
+                                         // --pictures
+  std::optional<std::string> digits;     // --digits, for the maps made
+  std::vector<std::string> layers;       // --layer, for the maps made
   bool strict = false;
+  bool verbose = false;  // every problem line, not 10 of each kind
+  bool remake = false;   // the maps and the listing made again
 };
 
 // The options of the command line `line` (read by kUsage), or the exit

@@ -197,9 +197,12 @@ data area_values(const Site& site, const AreaInfo& area,
   return values;
 }
 
-data grave_values(const Site& site, const AreaInfo& area,
-                  std::span<const Grave> graves, std::size_t at,
-                  const Register& r) {
+namespace {
+
+// The page of graves[at], in `area` or, when null, on no map.
+data grave_page_values(const Site& site, const AreaInfo* area,
+                       std::span<const Grave> graves, std::size_t at,
+                       const Register& r) {
   const Grave& grave = graves[at];
   const std::string root = root_of(grave.page);
   data values = page_values(site, grave.page);
@@ -207,7 +210,7 @@ data grave_values(const Site& site, const AreaInfo& area,
   put(about, "alt", grave.alt);
   put(about, "identifier", grave.identifier);
   put(values, "grave", about);
-  put(values, "area", area_name_values(area, root));
+  put(values, "area", area ? area_name_values(*area, root) : data(false));
   data entries(data::type::list);
   for (const std::size_t row : grave.rows) {
     data fields(data::type::list);
@@ -241,23 +244,13 @@ data grave_values(const Site& site, const AreaInfo& area,
   return values;
 }
 
-data search_values(const Site& site, const Register& r, std::string_view rows) {
-  data values = page_values(site, "search.html");
-  data columns(data::type::list);
-  for (const std::string& heading : r.headings)
-    columns.push_back(heading);
-  put(values, "columns", columns);
-  put(values, "rows", std::string(rows));
-  return values;
-}
-
-data search_rows_values(const AreaInfo& area, std::span<const Grave> graves,
-                        const Register& r) {
-  const std::string name(1, static_cast<char>(area.letter - 'a' + 'A'));
+// The rows of search.html for `graves`, `area_name` in the area column.
+data search_rows_in(std::string_view area_name, std::span<const Grave> graves,
+                    const Register& r) {
   data list(data::type::list);
   const auto add = [&](const Grave& grave, const RegisterRow* row) {
     data item = step_values(grave, "");
-    put(item, "area", name);
+    put(item, "area", std::string(area_name));
     data cells(data::type::list);
     for (std::size_t i = 0; i < r.headings.size(); ++i) {
       cells.push_back(row ? row->values[i] : std::string());
@@ -273,6 +266,57 @@ data search_rows_values(const AreaInfo& area, std::span<const Grave> graves,
   data values;
   put(values, "graves", list);
   return values;
+}
+
+}  // namespace
+
+data grave_values(const Site& site, const AreaInfo& area,
+                  std::span<const Grave> graves, std::size_t at,
+                  const Register& r) {
+  return grave_page_values(site, &area, graves, at, r);
+}
+
+data grave_on_no_map_values(const Site& site, std::span<const Grave> graves,
+                            std::size_t at, const Register& r) {
+  return grave_page_values(site, nullptr, graves, at, r);
+}
+
+data index_values(const Site& site, std::span<const AreaInfo> areas,
+                  std::span<const Grave> on_no_map, const Register& r) {
+  data values = index_values(site, areas);
+  data list(data::type::list);
+  for (const Grave& grave : on_no_map) {
+    data item = step_values(grave, "");
+    const std::string names = names_of(grave, r);
+    put(item, "names", names.empty() ? data(false) : data(names));
+    list.push_back(std::move(item));
+  }
+  put(values, "on_no_map", list);
+  put(values, "has_on_no_map", !on_no_map.empty());
+  put(values, "on_no_map_text",
+      web::count_text(on_no_map.size(), "grave", "graves"));
+  return values;
+}
+
+data search_rows_on_no_map_values(std::span<const Grave> graves,
+                                  const Register& r) {
+  return search_rows_in("not on a map", graves, r);
+}
+
+data search_values(const Site& site, const Register& r, std::string_view rows) {
+  data values = page_values(site, "search.html");
+  data columns(data::type::list);
+  for (const std::string& heading : r.headings)
+    columns.push_back(heading);
+  put(values, "columns", columns);
+  put(values, "rows", std::string(rows));
+  return values;
+}
+
+data search_rows_values(const AreaInfo& area, std::span<const Grave> graves,
+                        const Register& r) {
+  return search_rows_in(
+      std::string(1, static_cast<char>(area.letter - 'a' + 'A')), graves, r);
 }
 
 }  // namespace gravesite

@@ -84,6 +84,12 @@ struct AreaInfo {
 [[nodiscard]] kainjow::mustache::data index_values(
     const Site& site, std::span<const AreaInfo> areas);
 
+// The same, and the graves on no map: on_no_map (each with href, alt and
+// names), has_on_no_map and on_no_map_text ("2 graves").
+[[nodiscard]] kainjow::mustache::data index_values(
+    const Site& site, std::span<const AreaInfo> areas,
+    std::span<const Grave> on_no_map, const Register& r);
+
 // <a>.html: the image or the blank canvas, the map's areas, the graves in
 // map order. Each area's href is its page's link as the site writes it,
 // empty when the link is refused (gravesite/area_map.h).
@@ -96,6 +102,13 @@ struct AreaInfo {
     const Site& site, const AreaInfo& area, std::span<const Grave> graves,
     std::size_t at, const Register& r);
 
+// The page of graves[at], a grave that the register names and no map
+// does: as grave_values, with area false and its neighbours among such
+// graves.
+[[nodiscard]] kainjow::mustache::data grave_on_no_map_values(
+    const Site& site, std::span<const Grave> graves, std::size_t at,
+    const Register& r);
+
 // search.html around its rows, which go where {{{rows}}} stands.
 [[nodiscard]] kainjow::mustache::data search_values(const Site& site,
                                                     const Register& r,
@@ -105,5 +118,9 @@ struct AreaInfo {
 // row of a grave, one for a grave without any.
 [[nodiscard]] kainjow::mustache::data search_rows_values(
     const AreaInfo& area, std::span<const Grave> graves, const Register& r);
+
+// The same for the graves on no map, "not on a map" in the area column.
+[[nodiscard]] kainjow::mustache::data search_rows_on_no_map_values(
+    std::span<const Grave> graves, const Register& r);
 
 }  // namespace gravesite

@@ -76,6 +76,9 @@ class RowTaker {
   std::size_t row_start() const {
     return open_ ? start_ : line_;
   }
+  bool row_open() const {
+    return open_;
+  }
 
  private:
   void note(std::string text) {
@@ -194,40 +197,138 @@ void Register::index() {
                    });
 }
 
-Register read_register(std::string_view bytes) {
+namespace {
+
+// Windows-1252's bytes 128 to 159 as Unicode; the five it leaves undefined
+// become U+FFFD.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+    0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+
+void append_utf8(std::string& out, char32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// The length of the line at the start of `bytes` with its line end: an
+// LF, a CR LF, or a CR alone, as spreadsheets on the Mac end rows.
+std::size_t line_length(std::string_view bytes) {
+  const std::size_t end = bytes.find_first_of("\r\n");
+  if (end == std::string_view::npos) return bytes.size();
+  if (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') {
+    return end + 2;
+  }
+  return end + 1;
+}
+
+// The register read with `separator` between fields.
+Register read_with(std::string_view bytes, char separator) {
   Register out;
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  out.separator = separator;
   RowTaker taker(out);
   std::optional<Parser> parser(std::in_place);
+  csv_set_delim(parser->get(), static_cast<unsigned char>(separator));
   std::size_t number = 0;
-  while (!bytes.empty()) {
-    const std::size_t lf = bytes.find('\n');
-    const std::string_view line =
-        bytes.substr(0, lf == std::string_view::npos ? bytes.size() : lf + 1);
-    bytes.remove_prefix(line.size());
-    taker.begin_line(++number, line);
-    if (csv_parse(parser->get(), line.data(), line.size(), on_field, on_row_end,
-                  &taker) == line.size()) {
-      continue;
+  std::size_t at = 0;
+  std::size_t row_at = 0;  // where the open row's first line starts
+  while (true) {
+    while (at < bytes.size()) {
+      const std::string_view line =
+          bytes.substr(at, line_length(bytes.substr(at)));
+      const bool was_open = taker.row_open();
+      taker.begin_line(++number, line);
+      if (!was_open && taker.row_open()) row_at = at;
+      at += line.size();
+      if (csv_parse(parser->get(), line.data(), line.size(), on_field,
+                    on_row_end, &taker) == line.size()) {
+        if (!taker.row_open()) row_at = at;
+        continue;
+      }
+      if (csv_error(parser->get()) == CSV_ENOMEM) throw std::bad_alloc();
+      out.notes.push_back(
+          {taker.row_start(),
+           number == taker.row_start()
+               ? "a double quote out of place: the row is not used"
+               : "a double quote out of place on line " +
+                     std::to_string(number) + ": the row is not used"});
+      taker.drop_row();
+      parser.emplace();  // reading goes on with the next line
+      csv_set_delim(parser->get(), static_cast<unsigned char>(separator));
+      row_at = at;
     }
-    if (csv_error(parser->get()) == CSV_ENOMEM) throw std::bad_alloc();
-    out.notes.push_back(
-        {taker.row_start(),
-         number == taker.row_start()
-             ? "a double quote out of place: the row is not used"
-             : "a double quote out of place on line " + std::to_string(number) +
-                   ": the row is not used"});
-    taker.drop_row();
-    parser.emplace();  // reading goes on with the next line
-  }
-  if (csv_fini(parser->get(), on_field, on_row_end, &taker) != 0 ||
-      csv_error(parser->get()) == CSV_EPARSE) {
-    out.notes.push_back({taker.row_start(),
+    if (csv_fini(parser->get(), on_field, on_row_end, &taker) == 0 &&
+        csv_error(parser->get()) != CSV_EPARSE) {
+      break;
+    }
+    // A quoted field that never closes took every later line into it:
+    // only its own row is left out, and reading goes on after its first
+    // line.
+    const std::size_t start = taker.row_start();
+    out.notes.push_back({start,
                          "a quoted field without its closing double quote: "
                          "the row is not used"});
     taker.drop_row();
+    parser.emplace();
+    csv_set_delim(parser->get(), static_cast<unsigned char>(separator));
+    at = row_at + line_length(bytes.substr(row_at));
+    number = start;
+    row_at = at;
   }
   taker.finish();
+  return out;
+}
+
+}  // namespace
+
+std::string from_windows_1252(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out += c;
+    } else if (byte < 0xA0) {
+      append_utf8(out, kWindows1252High[byte - 0x80]);
+    } else {
+      append_utf8(out, byte);
+    }
+  }
+  return out;
+}
+
+Register read_register(std::string_view bytes) {
+  std::string decoded;
+  bool windows_1252 = false;
+  if (bytes.starts_with("\xEF\xBB\xBF")) {
+    bytes.remove_prefix(3);
+  } else {
+    bool changed = false;
+    (void)valid_utf8(bytes, changed);
+    if (changed) {
+      decoded = from_windows_1252(bytes);
+      bytes = decoded;
+      windows_1252 = true;
+    }
+  }
+  // The separator is the first of these that gives a grave column.
+  Register out;
+  for (const char separator : {',', ';', '\t'}) {
+    Register tried = read_with(bytes, separator);
+    const bool found = tried.names_graves;
+    if (found || separator == ',') out = std::move(tried);
+    if (found) break;
+  }
+  out.windows_1252 = windows_1252;
   std::stable_sort(
       out.notes.begin(), out.notes.end(),
       [](const Note& a, const Note& b) { return a.line < b.line; });

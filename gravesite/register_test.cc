@@ -71,10 +71,56 @@ TEST(ReadRegister, WhatCannotBeTakenIsANoteAndReadingGoesOn) {
       {"grave,name\nb1,Ann\nb2,\"Bo\n",
        "[name]\n2 b1: Ann\n3: a quoted field without its closing double quote: "
        "the row is not used"                                                  },
-      {"grave,name\nb1,M\xFCller\nb2,\xED\xA0\x80\n",
+ // After a UTF-8 byte order mark the register is UTF-8.
+      {"\xEF\xBB\xBFgrave,name\nb1,M\xFCller\nb2,\xED\xA0\x80\n",
        "[name]\n2 b1: M\xEF\xBF\xBDller\n3 b2: "
        "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\n2: bytes that are no UTF-8, "
        "shown as U+FFFD\n3: bytes that are no UTF-8, shown as U+FFFD"         },
+  };
+  for (const auto& r : kRows)
+    EXPECT_EQ(r.out, shown(read_register(r.in))) << r.in;
+}
+
+TEST(ReadRegister, SeparatorAndEncodingAsSpreadsheetsSaveThem) {
+  const struct {
+    const char* in;
+    char separator;
+    bool windows_1252;
+    const char* out;
+  } kRows[] = {
+      {"grave;name\r\nb1;\"Lee; Ann\"\r\n",   ';',  false,
+       "[name]\n2 b1: Lee; Ann"                                                    },
+      {"grave\tname\nb1\tAnn, Bo\n",          '\t', false, "[name]\n2 b1: Ann, Bo" },
+ // A comma that gives a grave column wins over a semicolon.
+      {"grave,name;born\nb1,A;1\n",           ',',  false, "[name;born]\n2 b1: A;1"},
+      {"grave;name\nb1;M\xFCller \x80\x81\n", ';',  true,
+       "[name]\n2 b1: M\xC3\xBCller \xE2\x82\xAC\xEF\xBF\xBD"                      },
+      {"name;born\nAnn;1901\n",               ',',  false,
+       "[name;born]\n1: no column is named grave: the register is not used"        },
+  };
+  for (const auto& r : kRows) {
+    const Register read = read_register(r.in);
+    EXPECT_EQ(r.out, shown(read)) << r.in;
+    EXPECT_EQ(r.separator, read.separator) << r.in;
+    EXPECT_EQ(r.windows_1252, read.windows_1252) << r.in;
+  }
+}
+
+TEST(ReadRegister, ABadRowLeavesOutOnlyItself) {
+  const struct {
+    const char* in;
+    const char* out;
+  } kRows[] = {
+  // Lines ending in CR alone are rows, each with its own number.
+      {"grave,name\rb1,Ann\rb2,Bo\r",           "[name]\n2 b1: Ann\n3 b2: Bo"},
+      {"grave,name\rb1,A\"n\rb2,Bo\rb3,Cy",
+       "[name]\n3 b2: Bo\n4 b3: Cy\n2: a double quote out of place: the row "
+       "is not used"                                                         },
+      {"grave,name\nb1,\"Ann\nb2,Bo\nb3,Cy\n",
+       "[name]\n3 b2: Bo\n4 b3: Cy\n2: a quoted field without its closing "
+       "double quote: the row is not used"                                   },
+      {"grave,note\rb1,\"two\rlines\"\rb2,x\r",
+       "[note]\n2 b1: two\rlines\n4 b2: x"                                   },
   };
   for (const auto& r : kRows)
     EXPECT_EQ(r.out, shown(read_register(r.in))) << r.in;

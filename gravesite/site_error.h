@@ -14,4 +14,17 @@ struct SiteError {
   std::string why;  // "No such file or directory", "unclosed section"
 };
 
+// A step run in-process (tovriga's, peldra2's, talven's) that failed: its
+// diagnostic lines, each "gravesite: " and an LF, go to standard error as
+// they are, and the run ends with status 1.
+struct StepError {
+  std::string lines;
+};
+
+// An option the data folder needs that the command line lacks: a usage
+// error, status 2.
+struct UsageError {
+  std::string message;
+};
+
 }  // namespace gravesite

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -38,24 +39,57 @@ FolderFiles::FolderFiles(std::string folder) : folder_(std::move(folder)) {
   errno = 0;
   while (const dirent* entry = ::readdir(listing.dir)) {
     const std::string name = entry->d_name;
+    if (name == "." || name == "..") {
+      errno = 0;
+      continue;
+    }
     struct stat info {};
+    Entries& entries = by_lower_name_[common::lower_case(name)];
     if (::fstatat(fd, name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode)) {
-      const std::string lower = common::lower_case(name);
-      const auto [at, added] = by_lower_name_.try_emplace(lower, name);
-      if (!added && at->second != lower &&
-          (name == lower || name < at->second)) {
-        at->second = name;
-      }
+      entries.regular.push_back(name);
+    } else {
+      entries.other = name;
     }
     errno = 0;
   }
   if (errno != 0) fail(folder_, errno);
+  for (auto& [lower, entries] : by_lower_name_) {
+    std::vector<std::string>& names = entries.regular;
+    std::sort(names.begin(), names.end());
+    const auto own = std::find(names.begin(), names.end(), lower);
+    if (own != names.end()) std::rotate(names.begin(), own, own + 1);
+  }
 }
 
 std::optional<std::string> FolderFiles::find(std::string_view name) const {
   const auto found = by_lower_name_.find(common::lower_case(name));
+  if (found == by_lower_name_.end() || found->second.regular.empty()) {
+    return std::nullopt;
+  }
+  return folder_ + "/" + found->second.regular.front();
+}
+
+std::optional<std::string> FolderFiles::find_any(std::string_view name) const {
+  const auto found = by_lower_name_.find(common::lower_case(name));
   if (found == by_lower_name_.end()) return std::nullopt;
-  return folder_ + "/" + found->second;
+  if (!found->second.regular.empty()) return find(name);
+  return folder_ + "/" + *found->second.other;
+}
+
+std::vector<std::string> FolderFiles::passed_over(std::string_view name) const {
+  const auto found = by_lower_name_.find(common::lower_case(name));
+  if (found == by_lower_name_.end() || found->second.regular.size() < 2) {
+    return {};
+  }
+  return {found->second.regular.begin() + 1, found->second.regular.end()};
+}
+
+std::vector<std::string> FolderFiles::names() const {
+  std::vector<std::string> out;
+  for (const auto& [lower, entries] : by_lower_name_) {
+    if (!entries.regular.empty()) out.push_back(entries.regular.front());
+  }
+  return out;
 }
 
 std::optional<std::string> read_file_if_there(const std::string& path,
@@ -92,18 +126,61 @@ std::string SiteWriter::path_of(std::string_view file) {
   return root_ + "/" + std::string(file);
 }
 
-int SiteWriter::open(std::string_view file) {
-  const std::string path = path_of(file);
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) fail(path, errno);
-  return fd;
+void SiteWriter::compare_with_old(std::string_view file,
+                                  const std::string& path, bool linked) {
+  struct stat now {};
+  struct stat before {};
+  const std::string old_path = old_root_ + "/" + std::string(file);
+  if (old_root_.empty() || ::stat(path.c_str(), &now) != 0 ||
+      ::stat(old_path.c_str(), &before) != 0 || !S_ISREG(before.st_mode) ||
+      now.st_size != before.st_size) {
+    ++changed_;
+    return;
+  }
+  if (linked) {
+    // A hard link has its picture's time: the same picture has it still.
+    if (now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+        now.st_mtim.tv_nsec != before.st_mtim.tv_nsec) {
+      ++changed_;
+    }
+    return;
+  }
+  const std::optional<std::string> old_bytes = read_file_if_there(old_path);
+  const std::optional<std::string> new_bytes = read_file_if_there(path);
+  if (!old_bytes || old_bytes != new_bytes) {
+    ++changed_;
+    return;
+  }
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) fail(path, errno);
+}
+
+bool SiteWriter::link_unchanged(std::string_view file, const std::string& path,
+                                std::string_view bytes) {
+  if (old_root_.empty()) return false;
+  const std::string old_path = old_root_ + "/" + std::string(file);
+  struct stat before {};
+  if (::stat(old_path.c_str(), &before) != 0 || !S_ISREG(before.st_mode) ||
+      static_cast<std::uint64_t>(before.st_size) != bytes.size()) {
+    return false;
+  }
+  const std::optional<std::string> old_bytes =
+      read_file_if_there(old_path, bytes.size());
+  if (!old_bytes || *old_bytes != bytes) return false;
+  // The old file itself, linked: its time stays, and neither writing the
+  // page nor removing the old site touches its bytes.
+  return ::link(old_path.c_str(), path.c_str()) == 0;
 }
 
 void SiteWriter::write(std::string_view file, std::string_view bytes) {
-  const int fd = open(file);
-  write_to(fd, root_ + "/" + std::string(file), bytes);
-  if (::close(fd) != 0) fail(root_ + "/" + std::string(file), errno);
+  const std::string path = path_of(file);
+  if (link_unchanged(file, path, bytes)) return;
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) fail(path, errno);
+  write_to(fd, path, bytes);
+  if (::close(fd) != 0) fail(path, errno);
+  compare_with_old(file, path, false);
 }
 
 void SiteWriter::link_or_copy(const std::string& source,
@@ -113,12 +190,14 @@ void SiteWriter::link_or_copy(const std::string& source,
   // picture and not a link that leads nowhere from the site.
   if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(),
                AT_SYMLINK_FOLLOW) == 0) {
+    compare_with_old(file, path, true);
     return;
   }
   std::error_code error;
   if (!std::filesystem::copy_file(source, path, error)) {
     throw SiteError{source, error.message() + " (copying it to " + path + ")"};
   }
+  compare_with_old(file, path, false);
 }
 
 void write_to(int fd, std::string_view file, std::string_view bytes) {

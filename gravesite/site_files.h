@@ -10,26 +10,49 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "gravesite/site_error.h"
 
 namespace gravesite {
 
-// The regular files of a folder (symbolic links followed), found by their
-// names in any case.
+// The files of a folder (symbolic links followed), found by their names in
+// any case (ASCII letters).
 class FolderFiles {
  public:
   // Lists `folder`.
   explicit FolderFiles(std::string folder);
 
-  // The path of the file whose name is `name` in any case (ASCII letters),
-  // when there is one; of two such names the one in lower case, else the
-  // first in byte order.
+  // The path of the regular file whose name is `name` in any case, when
+  // there is one; of two such names the one in lower case, else the first
+  // in byte order.
   [[nodiscard]] std::optional<std::string> find(std::string_view name) const;
 
+  // The path of what `name` names in any case, whatever it is (a folder,
+  // a file that cannot be looked at), when find gives none.
+  [[nodiscard]] std::optional<std::string> find_any(
+      std::string_view name) const;
+
+  // The names of the other regular files whose names are `name` in any
+  // case, which find passes over.
+  [[nodiscard]] std::vector<std::string> passed_over(
+      std::string_view name) const;
+
+  // The names find gives, one per name in any case, in byte order of the
+  // lower-cased names.
+  [[nodiscard]] std::vector<std::string> names() const;
+
+  [[nodiscard]] const std::string& folder() const {
+    return folder_;
+  }
+
  private:
+  struct Entries {
+    std::vector<std::string> regular;  // the one find gives first
+    std::optional<std::string> other;  // not a regular file
+  };
   std::string folder_;
-  std::map<std::string, std::string> by_lower_name_;
+  std::map<std::string, Entries> by_lower_name_;
 };
 
 // The whole of the file `path`. Refuses one of more than `limit` bytes
@@ -42,10 +65,14 @@ constexpr std::uint64_t kMaxDataFileBytes = std::uint64_t{1} << 30;
     const std::string& path, std::uint64_t limit = kMaxDataFileBytes);
 
 // Writes files into the folder `root` by their paths in it, making the
-// folders on their way.
+// folders on their way. A file whose bytes are those of the same file in
+// the old site keeps the old file's modification time, so that upload
+// tools that compare times send only what changed.
 class SiteWriter {
  public:
-  explicit SiteWriter(std::string root) : root_(std::move(root)) {}
+  // `old_root`: the old site's folder, or empty when there is none.
+  SiteWriter(std::string root, std::string old_root)
+      : root_(std::move(root)), old_root_(std::move(old_root)) {}
 
   // A new file `file` holding `bytes`.
   void write(std::string_view file, std::string_view bytes);
@@ -54,14 +81,26 @@ class SiteWriter {
   // where the file system allows one, else a copy.
   void link_or_copy(const std::string& source, std::string_view file);
 
-  // The file `file` opened for writing, new; the caller closes it.
-  [[nodiscard]] int open(std::string_view file);
+  // The files written whose bytes are not those of the old site's.
+  [[nodiscard]] std::size_t changed() const {
+    return changed_;
+  }
 
  private:
   std::string path_of(std::string_view file);  // makes its folders
+  // True when the old site's file `file` holds `bytes`: then `path` is
+  // made a hard link to it.
+  bool link_unchanged(std::string_view file, const std::string& path,
+                      std::string_view bytes);
+  // Counts `path` (the file `file`) as changed, or gives it the old
+  // file's time; `linked` for a hard link, whose time is its source's.
+  void compare_with_old(std::string_view file, const std::string& path,
+                        bool linked);
 
   std::string root_;
+  std::string old_root_;
   std::unordered_set<std::string> folders_;  // made already
+  std::size_t changed_ = 0;
 };
 
 // Writes all of `bytes` to `fd`, the file `file` of the site.

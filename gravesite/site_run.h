@@ -4,10 +4,13 @@
 // so far, the problems found and the counts for the summary.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -35,6 +38,7 @@ struct Run {
   Options options;
   Site site;
   FolderFiles files;
+  FolderFiles pictures;  // the pictures' folder's
   Templates templates;
   Register graves;  // the register; empty when there is none
   bool has_register = false;
@@ -43,6 +47,13 @@ struct Run {
   std::vector<bool> picture_used;                    // by listed picture
   std::vector<std::optional<ShownPicture>> placed;   // by listed picture
   std::unordered_map<std::string, PageOwner> pages;  // by file in the site
+  std::unordered_set<std::string> identifiers;       // of every grave
+  std::unordered_set<std::string> told_passed_over;  // names told of
+  bool no_picture_there = false;  // no listed picture in the folder
+  // The hashes of the files gravesite wrote into the data folder: as the
+  // old site's state file keeps them, and as the new one will.
+  std::map<std::string, std::uint64_t> old_made;
+  std::map<std::string, std::uint64_t> made;
   std::vector<Problem> problems;
   RunCounts counts;
   std::optional<SiteWriter> writer;
@@ -53,6 +64,7 @@ struct Run {
                               common::kProjectName + ") " +
                               common::kProjectVersion},
         files(given.folder),
+        pictures(given.pictures),
         templates(given.templates) {}
 
   void problem(ProblemKind kind, std::string file, std::size_t line,

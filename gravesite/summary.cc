@@ -14,11 +14,22 @@ std::string count_text(std::size_t count, std::string_view one,
   return std::to_string(count) + " " + std::string(count == 1 ? one : more);
 }
 
+// "a, c" for the areas "ac".
+
+std::string area_list(std::string_view letters) {
+  std::string out;
+  for (const char letter : letters) {
+    if (!out.empty()) out += ", ";
+    out += letter;
+  }
+  return out;
+}
+
 }  // namespace
 
-std::string summary_text(const RunCounts& counts,
-                         std::vector<Problem> problems) {
-  std::array<std::size_t, 9> found{};
+std::string summary_text(const RunCounts& counts, std::vector<Problem> problems,
+                         bool verbose) {
+  std::array<std::size_t, kProblemKinds> found{};
   for (const Problem& p : problems)
     ++found[static_cast<std::size_t>(p.kind)];
   const auto of = [&](ProblemKind kind, std::string_view one,
@@ -27,13 +38,17 @@ std::string summary_text(const RunCounts& counts,
   };
   std::string out = common::shown(counts.folder) + ": " +
                     count_text(counts.letters.size(), "area", "areas");
-  if (!counts.letters.empty()) out += " (" + counts.letters + ")";
+  if (!counts.letters.empty()) out += " (" + area_list(counts.letters) + ")";
+  out += ", " + count_text(counts.graves, "grave", "graves") + " on " +
+         count_text(counts.map_lines, "map line", "map lines") + "; " +
+         count_text(counts.register_rows, "register row", "register rows");
+  if (!counts.register_form.empty()) out += " (" + counts.register_form + ")";
   out +=
-      ", " + count_text(counts.graves, "grave", "graves") + " on " +
-      count_text(counts.map_lines, "map line", "map lines") + "; " +
-      count_text(counts.register_rows, "register row", "register rows") + "; " +
+      "; " +
       count_text(counts.pictures_listed, "picture listed", "pictures listed") +
       "\n";
+  for (const std::string& made : counts.made)
+    out += common::shown(made) + "\n";
   out +=
       of(ProblemKind::kSkippedLine, "line skipped", "lines skipped") + ", " +
       of(ProblemKind::kNoImage, "area without an image",
@@ -52,20 +67,62 @@ std::string summary_text(const RunCounts& counts,
          "pictures of no grave") +
       ", " +
       of(ProblemKind::kPictureMissing, "picture missing", "pictures missing") +
-      ", " + of(ProblemKind::kOther, "other problem", "other problems") + "\n";
+      ", " +
+      of(ProblemKind::kPictureUnlisted, "picture not listed",
+         "pictures not listed") +
+      ", " +
+      of(ProblemKind::kPictureTwice, "picture claimed twice",
+         "pictures claimed twice") +
+      ", " + of(ProblemKind::kStale, "stale file", "stale files") + ", " +
+      of(ProblemKind::kOther, "other problem", "other problems") + "\n";
+  // The kinds in the order of how much they matter: what could not be
+  // used at all first, the graves without a row, which a register being
+  // filled in has many of, last.
+  constexpr ProblemKind kOrder[kProblemKinds] = {
+      ProblemKind::kOther,          ProblemKind::kStale,
+      ProblemKind::kSkippedLine,    ProblemKind::kRefusedLink,
+      ProblemKind::kSharedPage,     ProblemKind::kNoImage,
+      ProblemKind::kPictureMissing, ProblemKind::kPictureUnlisted,
+      ProblemKind::kPictureTwice,   ProblemKind::kPictureOfNoGrave,
+      ProblemKind::kRowOnNoMap,     ProblemKind::kGraveWithoutRow};
+  std::array<std::size_t, kProblemKinds> rank{};
+  for (std::size_t i = 0; i < kProblemKinds; ++i) {
+    rank[static_cast<std::size_t>(kOrder[i])] = i;
+  }
   std::stable_sort(
-      problems.begin(), problems.end(), [](const Problem& a, const Problem& b) {
+      problems.begin(), problems.end(),
+      [&rank](const Problem& a, const Problem& b) {
+        const std::size_t ra = rank[static_cast<std::size_t>(a.kind)];
+        const std::size_t rb = rank[static_cast<std::size_t>(b.kind)];
+        if (ra != rb) return ra < rb;
         return a.file != b.file ? a.file < b.file : a.line < b.line;
       });
-  for (const Problem& p : problems) {
-    out += common::shown(p.file);
-    if (p.line != 0) out += ":" + std::to_string(p.line);
-    out += ": " + common::shown(p.text) + "\n";
+  constexpr std::size_t kShownOfAKind = 10;
+  for (std::size_t at = 0; at < problems.size();) {
+    const ProblemKind kind = problems[at].kind;
+    const std::size_t of_kind = found[static_cast<std::size_t>(kind)];
+    const std::size_t shown =
+        verbose ? of_kind : std::min(of_kind, kShownOfAKind);
+    for (std::size_t i = at; i < at + shown; ++i) {
+      const Problem& p = problems[i];
+      out += common::shown(p.file);
+      if (p.line != 0) out += ":" + std::to_string(p.line);
+      out += ": " + common::shown(p.text) + "\n";
+    }
+    if (shown < of_kind) {
+      out += "... and " + std::to_string(of_kind - shown) +
+             " more (--verbose shows all)\n";
+    }
+    at += of_kind;
   }
   if (problems.empty()) out += "no problems found\n";
   out += "wrote " + common::shown(counts.site) + ": " +
          count_text(counts.pages, "page", "pages") + ", " +
-         count_text(counts.pictures_shown, "picture", "pictures") + "\n";
+         count_text(counts.pictures_shown, "picture", "pictures");
+  if (counts.changed) {
+    out += "; " + count_text(*counts.changed, "file changed", "files changed");
+  }
+  out += "\n";
   return out;
 }
 

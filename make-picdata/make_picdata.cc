@@ -43,15 +43,11 @@ bool ends_in(std::string_view name, std::string_view lower_suffix) {
   return common::lowers_to(end, lower_suffix);
 }
 
-// What a run has written so far and whether everything was listed.
-struct Listing {
-  std::string text;
-  int status = kAllListed;
-};
+using Listing = PictureListing;
 
 void leave_out(Listing& listing, std::string_view path, std::string_view why) {
-  common::print_error(kProgram, path, "left out: " + std::string(why));
-  listing.status = kSomeLeftOut;
+  listing.problems.push_back(
+      {std::string(path), "left out: " + std::string(why)});
 }
 
 void append_line(std::string& text, std::string_view line) {
@@ -145,6 +141,7 @@ void list_picture(Listing& listing, const std::string& path,
   append_line(listing.text, "JPEG image is " + std::to_string(size->width) +
                                 " x " + std::to_string(size->height));
   append_line(listing.text, "");
+  ++listing.pictures;
 }
 
 void list_folder(Listing& listing, const std::string& folder) {
@@ -158,10 +155,8 @@ void list_folder(Listing& listing, const std::string& folder) {
     }
   }
   if (error) {
-    common::print_error(
-        kProgram, folder,
-        "cannot read the folder: " + common::describe_errno(error.value()));
-    listing.status = kSomeLeftOut;
+    listing.problems.push_back(
+        {folder, "cannot read the folder: " + common::describe_errno(error.value())});
     return;
   }
   std::sort(names.begin(), names.end());  // byte order, unsigned
@@ -180,10 +175,18 @@ void list_folder(Listing& listing, const std::string& folder) {
 
 }  // namespace
 
-int list_folders(const std::vector<std::string>& folders) {
+PictureListing list_pictures(const std::vector<std::string>& folders) {
   Listing listing;
   for (const std::string& folder : folders) {
     list_folder(listing, folder);
+  }
+  return listing;
+}
+
+int list_folders(const std::vector<std::string>& folders) {
+  const Listing listing = list_pictures(folders);
+  for (const Problem& problem : listing.problems) {
+    common::print_error(kProgram, problem.path, problem.what);
   }
   errno = 0;
   if (!common::write_all(kOutput, listing.text)) {
@@ -193,7 +196,7 @@ int list_folders(const std::vector<std::string>& folders) {
                                    : std::string("cannot write the listing"));
     return kSomeLeftOut;
   }
-  return listing.status;
+  return listing.problems.empty() ? kAllListed : kSomeLeftOut;
 }
 
 }  // namespace make_picdata

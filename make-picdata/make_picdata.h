@@ -1,6 +1,7 @@
 // make-picdata/make_picdata.h: the picture listing of folders of JPEG
 // pictures, in the form peldra2 reads as picdata.txt.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,5 +23,22 @@ constexpr int kSomeLeftOut = 1;  // or the listing could not be written
 // readable JPEG picture, a name ending in .jpeg. Gives kAllListed when every
 // picture was listed, else kSomeLeftOut.
 [[nodiscard]] int list_folders(const std::vector<std::string>& folders);
+
+// What the listing of some folders holds and lacks.
+struct Problem {
+  std::string path;  // the picture or the folder
+  std::string what;  // "left out: not a JPEG picture"
+};
+struct PictureListing {
+  std::string text;               // the listing's bytes, as list_folders
+  std::vector<Problem> problems;  // each entry or folder left out, in order
+  std::size_t pictures = 0;       // listed
+};
+
+// The listing of `folders` that list_folders writes, without writing
+// anything: its lines on standard error are the problems, each as
+// "make-picdata: PATH: WHAT".
+[[nodiscard]] PictureListing list_pictures(
+    const std::vector<std::string>& folders);
 
 }  // namespace make_picdata

@@ -32,6 +32,11 @@ Whole height_position_for(Real width) {
 }  // namespace
 
 void run() {
+  run_in({});
+}
+
+void run_in(TextView folder) {
+  const Text folder_part = folder.empty() ? Text() : Text(folder) + "/";
   const Text version = "1.1";
   Text line;                   // the name written, lowered
   Real width = 0;              // from character 14 of a size line
@@ -43,8 +48,8 @@ void run() {
   print_text("PELDRA2  Version ");
   print_line(version);
 
-  open_input(1, "picdata.txt");
-  open_output(2, "orient.txt");
+  open_input(1, folder_part + "picdata.txt");
+  open_output(2, folder_part + "orient.txt");
   ByteReader& listing = input_reader(1);
   ByteWriter& orient = output_writer(2);
 

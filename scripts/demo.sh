@@ -8,8 +8,10 @@
 # pictures of a few of the area's graves, makes their listing with
 # make-picdata and runs the picture pipeline on it; then mapview checks the
 # map against the area's image and writes the page build/demo/mapb.html;
-# last, gravesite makes the area's web site from the map, the image, the
-# register examples/graves.csv and the pictures, in build/demo/site. Both
+# last, gravesite makes the area's web site in one command from a folder
+# holding only the drawing, the image, the register examples/graves.csv and
+# the pictures: it makes the map and the picture listing itself, as the
+# programs above make them, and writes the site to build/demo/site. Both
 # stay after the demo.
 # Usage: bash scripts/demo.sh
 set -euo pipefail
@@ -65,12 +67,16 @@ mkdir -p "$root/build/demo"
 printf '\nOpen %s in a browser to see the areas over the image.\n' \
   "$root/build/demo/mapb.html"
 
-# Last, the whole web site: the map and the image of area b, the register
-# examples/graves.csv and the pictures with their orientm.txt, made by
-# gravesite into build/demo/site, which stays after the demo.
-cp mapb.txt b.png "$root/examples/graves.csv" data/
-printf '\n--- gravesite: the site of the example\n'
-"$bin/gravesite/gravesite" --title "Example burial ground" \
-  -o "$root/build/demo/site" data
+# Last, the whole web site in one command: a folder holding only the
+# drawing, the area's image, the register and the pictures. gravesite makes
+# mapb.txt (through tovriga's code, the digits given with --digits, the size
+# read from b.png) and the picture listing (through make-picdata's,
+# peldra2's and talven's) into it, then the site in build/demo/site, which
+# stays after the demo.
+mkdir one
+cp b.dxf b.png "$root/examples/graves.csv" data/*.jpg one/
+printf '\n--- gravesite: the site of the example, in one command\n'
+"$bin/gravesite/gravesite" --title "Example burial ground" --digits 3 \
+  -o "$root/build/demo/site" one
 printf '\nOpen %s in a browser to see the site.\n' \
   "$root/build/demo/site/index.html"

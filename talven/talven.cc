@@ -16,6 +16,11 @@ namespace talven {
 using namespace common;
 
 void run() {
+  run_in({});
+}
+
+void run_in(TextView folder) {
+  const Text folder_part = folder.empty() ? Text() : Text(folder) + "/";
   const Text version = "2.0";
   ViewTable table;
 
@@ -23,7 +28,7 @@ void run() {
   print_text("TALVEN  Version ");
   print_line(version);
 
-  open_input(1, "orient.txt");
+  open_input(1, folder_part + "orient.txt");
   ByteReader* orient = &input_reader(1);
 
   // Lines are looked at where the reader holds them, without a copy; a view
@@ -45,8 +50,8 @@ void run() {
   close_file(1);
 
   // Pass 2: the marked listing.
-  open_input(1, "orient.txt");
-  open_output(2, "orientm.txt");
+  open_input(1, folder_part + "orient.txt");
+  open_output(2, folder_part + "orientm.txt");
   orient = &input_reader(1);
   ByteWriter& marked = output_writer(2);
   while (!orient->at_end()) {

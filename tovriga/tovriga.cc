@@ -84,7 +84,8 @@ class TextLayers {
   Text layer_;
 };
 
-Answers ask_answers() {
+Answers ask_answers(const Options& options) {
+  const std::optional<Options::Given>& given = options.given;
   clear_screen();
   print_line("TOVRIGA   (DXF file to HTML Image Map Generator)");
   print_text("Version ");
@@ -93,16 +94,20 @@ Answers ask_answers() {
   print_line("");
 
   Text data_path =
-      ask_text("Path for Data Files (Blank to use current directory) ");
+      given ? Text()
+            : ask_text("Path for Data Files (Blank to use current directory) ");
   if (text_length(data_path) > 0 &&
       compare_texts(right_part(data_path, 1), "\\") != 0) {
     data_path = join(data_path, "\\");
   }
   print_line("");
   Answers answers;
-  answers.area = lower_case(ask_text("Area (a-z) "));
-  answers.drawing_name = join(join(data_path, answers.area), ".dxf");
-  answers.map_name = join(join(join(data_path, "map"), answers.area), ".txt");
+  answers.area = lower_case(given ? given->area : ask_text("Area (a-z) "));
+  answers.drawing_name =
+      given ? given->drawing_name : join(join(data_path, answers.area), ".dxf");
+  answers.map_name =
+      given ? given->map_name
+            : join(join(join(data_path, "map"), answers.area), ".txt");
   answers.drawing_host_name = host_name(answers.drawing_name);
   return answers;
 }
@@ -183,7 +188,9 @@ Calibration calibrate(const Answers& answers, const Fiducials& fiducials,
                       const Options& options) {
   print_line("Located Fiducals");
   print_line("");
-  const Whole digits = ask_whole("Number of digits in grave number ");
+  const Whole digits = options.given
+                           ? options.given->digits
+                           : ask_whole("Number of digits in grave number ");
   // With the image's size known, the two size questions show it as their
   // answers and read nothing.
   constexpr TextView kWidth = "Width  of Image in pixels ";
@@ -375,7 +382,7 @@ void write_map(const Answers& answers, const Calibration& calibration,
 }  // namespace
 
 void run_with_options(const Options& options) {
-  const Answers answers = ask_answers();
+  const Answers answers = ask_answers(options);
   const Survey survey = survey_drawing(answers, options);
   check_fiducial_count(answers, survey);
   check_layers(answers, survey, options);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/numbers.h"
 #include "common/texts.h"
 
 namespace tovriga {
@@ -25,6 +26,18 @@ struct Options {
   // as its area (tovriga/plots.h): the outlines on this layer (any case),
   // or on every layer when it is empty.
   std::optional<common::Text> plots;
+
+  // For a caller that makes the map in-process (gravesite, through
+  // common::run_step): the drawing read in place of <path><area>.dxf, the
+  // area and the digits as if typed, and the file the map is written to in
+  // place of <path>map<area>.txt. Nothing is read from the keyboard.
+  struct Given {
+    common::Text drawing_name;
+    common::Text area;  // a to z
+    common::Whole digits = 0;
+    common::Text map_name;
+  };
+  std::optional<Given> given;
 };
 
 // Asks for the data path and area, reads the area's drawing twice and writes

@@ -41,12 +41,13 @@ def small_data(folder, register=True):
                area(50, 10, 80, 30, b"c/c002.htm", b"C002") +
                area(90, 10, 120, 30, b"c/c003.htm", b"C003"))
     folder.put("data/c.png", png(200, 100))
-    folder.put("data/orientm.txt", listing((b"c001.jpg", True, 1),
-                                           (b"c001m.jpg", False, 0),
-                                           (b"c002.jpg", False, 0)))
     folder.put("data/c001.jpg", jpeg(640, 480))
     folder.put("data/C001M.JPG", jpeg(300, 400))
     folder.put("data/c002.jpg", jpeg(480, 640))
+    # After the pictures, as make-picdata, peldra2 and talven write it.
+    folder.put("data/orientm.txt", listing((b"c001.jpg", True, 1),
+                                           (b"c001m.jpg", False, 0),
+                                           (b"c002.jpg", False, 0)))
     if register:
         folder.put("data/graves.csv",
                    b"grave,Name,Born\r\nc001,\"Lee, Ann\",1901\r\n"

@@ -123,19 +123,27 @@ class Visitor(unittest.TestCase):
         visible = ("return Array.from(document.querySelectorAll("
                    "'#graves tbody tr'), r => r).filter(r => !r.hidden)"
                    ".map(r => r.cells[1].textContent);")
-        self.assertEqual(37, len(_driver.execute_script(visible)))
+        self.assertEqual(38, len(_driver.execute_script(visible)))
         for typed, rows in (("aberNETHY", ["BB001", "BB002"]),
                             ("elise", ["BB003"]),      # without its accent
                             ("FOURNIÉR", ["BB003"]),
                             ("carrow", ["BB022", "BB022"]),
                             ("peace", ["B012"]),      # any field
                             ("b012", ["B012", "B012A"]),  # the grave too
+                            ("bb099", ["BB099"]),     # on no map
                             ("nobody at all", [])):
             with self.subTest(typed):
                 box.clear()
                 box.send_keys(typed)
                 self.assertEqual(rows, _driver.execute_script(visible))
         box.clear()
+        box.send_keys("bb099")
+        self.assertEqual(["not on a map"], _driver.execute_script(
+            visible.replace("cells[1]", "cells[0]")))
+        click(_driver.find_element(By.LINK_TEXT, "BB099"))
+        self.assertEqual(url("unmapped/bb099.htm"), _driver.current_url)
+        open_page("search.html")
+        box = _driver.find_element(By.CSS_SELECTOR, "input[type=search]")
         box.send_keys("fournier")
         click(_driver.find_element(By.LINK_TEXT, "BB003"))
         self.assertEqual(url("b/bb003.htm"), _driver.current_url)

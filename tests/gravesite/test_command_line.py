@@ -91,9 +91,14 @@ class ExitStatus(unittest.TestCase):
             os.remove(f.path("data", "mapc.txt"))
             f.put("data/mapd.txt", area(1, 2, 3, 4, b"d/d1.htm", b"D1"))
             self.assertEqual(0, gravesite(data).status)
+            # The register's graves are on no map now, each on a page of
+            # its own.
             self.assertEqual(
                 [".gravesite", "d.html", "d/d1.htm", "index.html",
-                 "search.html", "style.css"],
+                 "pictures/c001.jpg", "pictures/c001m.jpg",
+                 "pictures/c002.jpg", "search.html", "style.css",
+                 "unmapped/c001.htm", "unmapped/c002.htm",
+                 "unmapped/c003.htm"],
                 sorted(f.files("data", "site")))
 
 

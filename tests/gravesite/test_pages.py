@@ -28,11 +28,12 @@ def odd_data(folder):
     folder.put("data/graves.csv",
                b"grave,Name\r\nd1,\"<script>alert(2)</script>\"\r\n"
                b"x9,Nobody\r\nd2,A\"B\r\nx?y z,\"M\xfcller\"\r\n")
+    folder.put("data/d1.jpg", b"not a picture at all")
+    folder.put("data/chapel.jpg", jpeg(64, 48))
+    # After the pictures, as make-picdata, peldra2 and talven write it.
     folder.put("data/orientm.txt",
                listing((b"d1.jpg", True, 0), (b"d2.jpg", False, 0),
                        (b"chapel.jpg", True, 0)) + b"x.jpg\r\n%\r\n")
-    folder.put("data/d1.jpg", b"not a picture at all")
-    folder.put("data/chapel.jpg", jpeg(64, 48))
     return folder.path("data")
 
 
@@ -42,35 +43,36 @@ class Summary(unittest.TestCase):
             done = gravesite(odd_data(f), cwd=f.root)
             self.assertEqual(0, done.status, done.stderr)
             data = f.path("data").encode()
+            # Kind by kind, the worst first; in a kind by file and line.
             self.assertEqual(
                 data + b": 1 area (d), 3 graves on 7 map lines; "
-                b"3 register rows; 3 pictures listed\n"
+                b"3 register rows (read as Windows-1252); 3 pictures listed\n"
                 b"1 line skipped, 1 area without an image, 1 page linked "
                 b"twice, 2 links refused, 1 register row on no map, 1 grave "
                 b"without a register row, 1 picture of no grave, 1 picture "
-                b"missing, 4 other problems\n"
-                b"graves.csv:3: x9 is on no map\n"
+                b"missing, 0 pictures not listed, 0 pictures claimed twice, "
+                b"0 stale files, 3 other problems\n"
                 b"graves.csv:4: a double quote out of place: the row is not "
                 b"used\n"
-                b"graves.csv:5: bytes that are no UTF-8, shown as U+FFFD\n"
-                b"mapd.txt: no image d.png, d.jpg, d.jpeg or d.gif: the areas "
-                b"are drawn on a blank canvas\n"
+                b"orientm.txt:1: d1.jpg: not a PNG, JPEG or GIF picture: not "
+                b"shown\n"
+                b"orientm.txt:8: not a mark (byte 163 or %) and a view digit: "
+                b"x.jpg is not used\n"
                 b"mapd.txt:2: not an area line, skipped\n"
                 b"mapd.txt:3: EVIL: the link javascript:alert(1) leads out of "
                 b"the site: no page, and no link on the area page\n"
-                b"mapd.txt:4: D1 again: links d/d1.htm as line 1 does: one "
-                b"page\n"
                 b"mapd.txt:5: IDX: the link index.html would replace the "
                 b"site's own index.html: no page, and no link on the area "
                 b"page\n"
-                b"mapd.txt:6: D2: no row of graves.csv\n"
-                b"orientm.txt:1: d1.jpg: not a PNG, JPEG or GIF picture: not "
-                b"shown\n"
+                b"mapd.txt:4: D1 again: links d/d1.htm as line 1 does: one "
+                b"page\n"
+                b"mapd.txt: no image d.png, d.jpg, d.jpeg or d.gif: the areas "
+                b"are drawn on a blank canvas\n"
                 b"orientm.txt:3: d2.jpg is not in " + data + b"\n"
                 b"orientm.txt:5: chapel.jpg belongs to no grave\n"
-                b"orientm.txt:8: not a mark (byte 163 or %) and a view digit: "
-                b"x.jpg is not used\n"
-                b"wrote " + data + b"/site: 6 pages, 0 pictures\n",
+                b"graves.csv:3: x9 is on no map\n"
+                b"mapd.txt:6: D2: no row of graves.csv\n"
+                b"wrote " + data + b"/site: 7 pages, 0 pictures\n",
                 done.stdout)
 
 
@@ -182,7 +184,7 @@ class WholeSites(unittest.TestCase):
                 self.assertTrue(tree.get("lang"))
                 self.assertTrue(tree.find("head/title").text.strip())
                 count += 1
-        self.assertEqual(39 + 6, count)
+        self.assertEqual(40 + 7, count)  # with a page each on no map
 
     def test_every_href_and_src_is_a_file_of_the_site(self):
         for site, path in self.pages():
