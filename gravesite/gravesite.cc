@@ -45,7 +45,8 @@ AreaInfo make_area(Run& run, char letter, const std::string& map,
     page.clear();
     run.templates.render(
         PageKind::kGrave,
-        grave_values(run.site, area, read.graves, i, run.graves), page);
+        grave_values(run.site, area, read.areas, read.graves, i, run.graves),
+        page);
     run.writer->write(read.graves[i].file, page);
   }
   page.clear();

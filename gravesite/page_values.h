@@ -64,6 +64,8 @@ struct Grave {
   std::vector<std::size_t> rows;  // of the register
   std::optional<ShownPicture> picture;
   std::vector<ShownPicture> views;  // in letter order
+  // Its first area line, in the map's areas; none for a grave on no map.
+  std::optional<std::size_t> area_line;
 };
 
 struct AreaInfo {
@@ -91,10 +93,20 @@ struct AreaInfo {
     const Site& site, const AreaInfo& area, std::span<const web::MapArea> areas,
     std::span<const Grave> graves, const Register& r);
 
-// The page of graves[at], with its neighbours in map order.
+// The part of an area's image that a grave page shows around the grave
+// whose outline reaches from (left, top) to (right, bottom): at most
+// kPlaceBox of the image, centred on the grave and kept inside `canvas`.
+struct View {
+  double left = 0, top = 0, width = 0, height = 0;
+};
+inline constexpr web::ImageSize kPlaceBox{640, 400};
+[[nodiscard]] View place_view(const web::MapArea& area, web::ImageSize canvas);
+
+// The page of graves[at], with its neighbours in map order; `areas` are
+// the map's, which the grave's area_line indexes.
 [[nodiscard]] kainjow::mustache::data grave_values(
-    const Site& site, const AreaInfo& area, std::span<const Grave> graves,
-    std::size_t at, const Register& r);
+    const Site& site, const AreaInfo& area, std::span<const web::MapArea> areas,
+    std::span<const Grave> graves, std::size_t at, const Register& r);
 
 // search.html around its rows, which go where {{{rows}}} stands.
 [[nodiscard]] kainjow::mustache::data search_values(const Site& site,

@@ -194,10 +194,16 @@ class WholeSites(unittest.TestCase):
                 for link in collector.links:
                     if link.startswith("data:image/gif;base64,"):
                         continue
+                    link, _, fragment = link.partition("#")
                     target = os.path.normpath(os.path.join(
                         os.path.dirname(path), urllib.parse.unquote(link)))
                     self.assertTrue(target.startswith(site + os.sep), link)
                     self.assertTrue(os.path.isfile(target), link)
+                    if fragment:
+                        with open(target, encoding="utf-8") as f:
+                            self.assertIn(
+                                ' id="%s"' % urllib.parse.unquote(fragment),
+                                f.read())
 
 
 if __name__ == "__main__":
