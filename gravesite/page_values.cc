@@ -363,6 +363,15 @@ data search_values(const Site& site, const Register& r, std::string_view rows) {
   for (const std::string& heading : r.headings)
     columns.push_back(heading);
   put(values, "columns", columns);
+  const std::optional<std::size_t> name = name_column(r);
+  data headings(data::type::list);
+  for (std::size_t i = 0; i < r.headings.size(); ++i) {
+    data heading;
+    put(heading, "heading", r.headings[i]);
+    put(heading, "name", name == i);
+    headings.push_back(std::move(heading));
+  }
+  put(values, "headings", headings);
   put(values, "rows", std::string(rows));
   return values;
 }
@@ -370,15 +379,24 @@ data search_values(const Site& site, const Register& r, std::string_view rows) {
 data search_rows_values(const AreaInfo& area, std::span<const Grave> graves,
                         const Register& r) {
   const std::string name(1, static_cast<char>(area.letter - 'a' + 'A'));
+  const std::optional<std::size_t> name_at = name_column(r);
   data list(data::type::list);
   const auto add = [&](const Grave& grave, const RegisterRow* row) {
     data item = step_values(grave, "");
     put(item, "area", name);
     data cells(data::type::list);
+    data fields(data::type::list);
     for (std::size_t i = 0; i < r.headings.size(); ++i) {
-      cells.push_back(row ? row->values[i] : std::string());
+      const std::string value = row ? row->values[i] : std::string();
+      data field;
+      put(field, "heading", r.headings[i]);
+      put(field, "value", value);
+      put(field, "name", name_at == i);
+      fields.push_back(std::move(field));
+      cells.push_back(value);
     }
     put(item, "cells", cells);
+    put(item, "fields", fields);
     list.push_back(std::move(item));
   };
   for (const Grave& grave : graves) {

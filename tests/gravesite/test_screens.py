@@ -235,5 +235,65 @@ class Sized(unittest.TestCase):
                 self.assertLessEqual(left + shown, width, page)
 
 
+VISIBLE = ("return Array.from(document.querySelectorAll('#graves tbody tr'))"
+           ".filter(r => !r.hidden).map(r => r.cells[1].textContent);")
+
+
+class Search(unittest.TestCase):
+    def test_every_word_anywhere_without_punctuation_or_zeros(self):
+        window(1280, 800)
+        open_page("search.html")
+        box = _driver.find_element("css selector", "input[type=search]")
+        for typed, graves in (("margaret abernethy", ["W001"]),
+                              ("ann margaret 1901", ["W001"]),
+                              ("obrien", ["W002"]),
+                              ("o'brien", ["W002"]),
+                              ("hans jurgen", ["W003"]),
+                              ("hansjürgen", ["W003"]),
+                              ("ab12", ["AB012"]),
+                              ("AB012", ["AB012"]),
+                              ("ab012 smith", ["AB012"]),
+                              ("w1", ["W001", "W010"] +
+                               ["W%03d" % n for n in range(11, 20)
+                                if n != 12]),
+                              ("smith", ["AB012", "W013"]),
+                              ("smith margaret", [])):
+            with self.subTest(typed):
+                box.clear()
+                box.send_keys(typed)
+                self.assertEqual(graves, _driver.execute_script(VISIBLE))
+        box.clear()
+        box.send_keys("smith")
+        self.assertEqual("2 of 60 graves", _driver.find_element(
+            "id", "shown").text)
+
+    def test_a_search_from_the_address(self):
+        for width, _ in SIZES:
+            window(width, 800)
+            open_page("search.html?q=o%27brien+patrick")
+            self.assertEqual(["W002"], _driver.execute_script(VISIBLE))
+            self.assertEqual("o'brien patrick", _driver.execute_script(
+                "return document.getElementById('search').value;"))
+            self.assertEqual("1 of 60 graves", _driver.find_element(
+                "id", "shown").text)
+
+    def test_a_phone_shows_area_grave_and_name_on_one_line(self):
+        window(390, 844)
+        open_page("search.html?q=abernethy")
+        tops = _driver.execute_script(
+            "const r = Array.from(document.querySelectorAll("
+            "'#graves tbody tr')).find(r => !r.hidden);"
+            "return Array.from(r.cells, c => [c.textContent,"
+            " Math.round(c.getBoundingClientRect().top),"
+            " c.getBoundingClientRect().right <= innerWidth]);")
+        (area_cell, grave, name, born) = tops
+        self.assertEqual(["W", "W001", "Abernethy, Margaret Ann", "1901"],
+                         [c[0] for c in tops])
+        self.assertEqual(area_cell[1], grave[1])
+        self.assertEqual(area_cell[1], name[1])
+        self.assertGreater(born[1], name[1])  # below them
+        self.assertTrue(all(c[2] for c in tops))
+
+
 if __name__ == "__main__":
     unittest.main()
