@@ -30,7 +30,8 @@ import generate  # noqa: E402
 # A case NAME-lf runs program NAME on the input of case NAME with LF line
 # ends; tovriga-area runs tovriga on the drawing of one real area.
 CASES = ("talven", "peldra2", "tovriga", "mapview", "talven-lf", "peldra2-lf",
-         "tovriga-lf", "tovriga-area", "gravesite")
+         "tovriga-lf", "tovriga-area", "gravesite", "gravesite-pictures",
+         "gravesite-pictures-again")
 
 
 class RunFailed(Exception):
@@ -187,7 +188,8 @@ class Case:
 
     def check_site(self):
         """For gravesite: every page and picture is in the site."""
-        site = os.path.join(self.folder, self.info["output"])
+        site = os.path.join(self.folder,
+                            self.info.get("site", self.info["output"]))
         pages = pictures = 0
         for _, _, names in os.walk(site):
             pages += sum(n.endswith((".htm", ".html")) for n in names)

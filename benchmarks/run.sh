@@ -11,7 +11,10 @@
 #               run comes first)
 #   -q          quick: every input a tenth of its size
 #   -c CASES    comma-separated subset of talven,peldra2,tovriga,mapview,
-#               gravesite, the first three with -lf (their inputs with LF
+#               gravesite, gravesite-pictures (1,000 camera pictures, the
+#               copies made) and gravesite-pictures-again (the same, the
+#               copies kept from the run before), the first three with -lf
+#               (their inputs with LF
 #               line ends) and tovriga-area (a drawing of one real area)
 #   -s FOLDER   scratch folder for inputs and outputs (default
 #               ${TMPDIR:-/tmp}/gg-bench; inputs are kept there and made
@@ -26,7 +29,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 runs=5
 quick=()
-cases=talven,peldra2,tovriga,mapview,talven-lf,peldra2-lf,tovriga-lf,tovriga-area,gravesite
+cases=talven,peldra2,tovriga,mapview,talven-lf,peldra2-lf,tovriga-lf,tovriga-area,gravesite,gravesite-pictures,gravesite-pictures-again
 scratch=${TMPDIR:-/tmp}/gg-bench
 build=$root/build-bench-release
 timeout=300

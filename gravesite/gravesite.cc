@@ -1,9 +1,11 @@
 #include "gravesite/gravesite.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -15,7 +17,9 @@
 #include "gravesite/options.h"
 #include "gravesite/page_values.h"
 #include "gravesite/site_error.h"
+#include "gravesite/site_links.h"
 #include "gravesite/site_run.h"
+#include "gravesite/sitemap.h"
 #include "web/canvas.h"
 #include "web/links.h"
 #include "web/output_file.h"
@@ -62,9 +66,31 @@ AreaInfo make_area(Run& run, char letter, const std::string& map,
   return area;
 }
 
+// sitemap.xml: the index, the search, the area pages and every grave's
+// page, in that order, the graves' by their paths.
+void write_sitemap(Run& run, std::span<const AreaInfo> areas) {
+  std::vector<std::string> pages = {"index.html", "search.html"};
+  for (const AreaInfo& area : areas)
+    pages.push_back(area_page(area.letter));
+  std::vector<std::string> graves;
+  for (const auto& [file, owner] : run.pages)
+    graves.push_back(url_of(file));
+  std::sort(graves.begin(), graves.end());
+  pages.insert(pages.end(), graves.begin(), graves.end());
+  if (run.pages.contains(std::string(kSitemapName))) {
+    const PageOwner& owner = run.pages.at(std::string(kSitemapName));
+    run.problem(ProblemKind::kOther, owner.map, owner.line,
+                "a grave's page is sitemap.xml: no sitemap written");
+    return;
+  }
+  run.writer->write(kSitemapName, sitemap_xml(run.options.base_url, pages));
+}
+
 // Every page of the site, into the output folder.
 void make_site(Run& run, const std::string& root) {
   run.writer.emplace(root);
+  run.copies.emplace(cache_folder_of(run.options.output),
+                     run.listing.pictures.size());
   run.writer->write(web::kSiteMark,
                     "A site made by " + run.site.generator +
                         "; the next run replaces this folder.\n");
@@ -87,6 +113,8 @@ void make_site(Run& run, const std::string& root) {
   run.templates.render(PageKind::kIndex, index_values(run.site, areas), page);
   run.writer->write("index.html", page);
   run.counts.pages += 2;
+  if (!run.options.base_url.empty()) write_sitemap(run, areas);
+  run.copies->finish();
   note_unused(run);
 }
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/diagnostic.h"
+#include "common/texts.h"
 #include "web/links.h"
 
 namespace gravesite {
@@ -17,7 +19,31 @@ constexpr common::Option kOptions[] = {
     {"title",        true     },
     {"templates",        true},
     {"strict",        false        },
+    {"base-url",        true},
 };
+
+// An address a page may name as its canonical link and a sitemap may list:
+// http:// or https:// (any case) and a host, and no byte that would end
+// an attribute or a line: no control byte, blank, quote, "<", ">", "\\",
+// "#" or "?" (a base is a folder, not a query).
+bool web_address(std::string_view url) {
+  std::string_view rest;
+  for (const std::string_view scheme : {"http://", "https://"}) {
+    if (url.size() > scheme.size() &&
+        common::lowers_to(url.substr(0, scheme.size()), scheme)) {
+      rest = url.substr(scheme.size());
+    }
+  }
+  if (rest.empty() || rest.front() == '/') return false;
+  for (const char c : url) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= ' ' || byte == 127 || c == '"' || c == '\'' || c == '<' ||
+        c == '>' || c == '\\' || c == '#' || c == '?') {
+      return false;
+    }
+  }
+  return true;
+}
 
 int usage_error(std::string_view message) {
   return common::refuse_command_line(kUsage, message);
@@ -38,6 +64,9 @@ constexpr common::ProgramUsage kUsage = {
     "                       stylesheet style.css, from DIR where it holds\n"
     "                       them\n"
     "      --strict         exit with status 3 when a problem was found\n"
+    "      --base-url=URL   the site's address on the web (http:// or\n"
+    "                       https://): every page gets its canonical link,\n"
+    "                       and the site a sitemap.xml of all its pages\n"
     "      --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
@@ -63,6 +92,15 @@ std::variant<Options, int> options_of(const common::CommandLine& line) {
     options.templates = value;
   }
   options.strict = line.given("strict");
+  for (const std::string& value : line.values("base-url")) {
+    if (!web_address(value)) {
+      return usage_error(
+          "--base-url needs an http:// or https:// address "
+          "without blanks, quotes or control bytes, not '" +
+          common::shown(value) + "'");
+    }
+    options.base_url = value.ends_with('/') ? value : value + "/";
+  }
   if (options.folder.empty() ||
       (line.given("output") && options.output.empty()) ||
       (options.templates && options.templates->empty())) {

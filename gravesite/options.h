@@ -17,6 +17,7 @@ struct Options {
   std::string output;  // where the site goes: FOLDER/site unless -o
   std::string title = "Graves";
   std::optional<std::string> templates;  // the keeper's own, when given
+  std::string base_url;  // --base-url, ending in "/"; empty when not given
   bool strict = false;
 };
 

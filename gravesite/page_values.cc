@@ -51,7 +51,21 @@ data size_values(web::ImageSize size) {
 data picture_values(const ShownPicture& picture, std::string_view root,
                     web::ImageSize box) {
   data values = size_values(fit_into(picture.size, box));
-  put(values, "src", std::string(root) + picture.src);
+  const std::string src = std::string(root) + picture.src;
+  put(values, "src", src);
+  // The copy at the size shown, and for dense screens the copy at twice
+  // that, or the picture itself where it is no larger.
+  const std::string shown =
+      picture.shown_src.empty() ? src : std::string(root) + picture.shown_src;
+  put(values, "shown_src", shown);
+  put(values, "srcset",
+      picture.shown_src.empty()
+          ? data(false)
+          : data(shown + " 1x, " +
+                 (picture.double_src.empty()
+                      ? src
+                      : std::string(root) + picture.double_src) +
+                 " 2x"));
   put(values, "full_width", number_text(picture.size.width));
   put(values, "full_height", number_text(picture.size.height));
   put(values, "letter",
@@ -69,6 +83,9 @@ data page_values(const Site& site, std::string_view page) {
   put(values, "style_href", root + "style.css");
   put(values, "index_href", root + "index.html");
   put(values, "search_href", root + "search.html");
+  put(values, "canonical",
+      site.base_url.empty() ? data(false)
+                            : data(site.base_url + std::string(page)));
   return values;
 }
 
@@ -196,6 +213,11 @@ web::ImageSize as_marked(web::ImageSize stored, bool landscape) {
     return {stored.height, stored.width};
   }
   return stored;
+}
+
+web::ImageSize shown_box(bool view, bool landscape) {
+  if (view) return landscape ? kLandscapeViewBox : kPortraitViewBox;
+  return landscape ? kLandscapeBox : kPortraitBox;
 }
 
 std::string area_page(char letter) {
@@ -340,13 +362,12 @@ data grave_values(const Site& site, const AreaInfo& area,
   put(values, "entries", entries);
   put(values, "picture",
       grave.picture ? picture_values(*grave.picture, root,
-                                     grave.picture->landscape ? kLandscapeBox
-                                                              : kPortraitBox)
+                                     shown_box(false, grave.picture->landscape))
                     : data(false));
   data views(data::type::list);
   for (const ShownPicture& view : grave.views) {
-    views.push_back(picture_values(
-        view, root, view.landscape ? kLandscapeViewBox : kPortraitViewBox));
+    views.push_back(
+        picture_values(view, root, shown_box(true, view.landscape)));
   }
   put(values, "views", views);
   put(values, "has_views", !grave.views.empty());

@@ -43,10 +43,16 @@ inline constexpr web::ImageSize kLandscapeViewBox{160, 120};
 inline constexpr web::ImageSize kPortraitViewBox{90, 120};
 inline constexpr web::ImageSize kThumbnailBox{240, 160};
 
+// The box of a grave's picture, or of an extra view (`view`), by its mark.
+[[nodiscard]] web::ImageSize shown_box(bool view, bool landscape);
+
 // What every page gets.
 struct Site {
   std::string title;      // --title
   std::string generator;  // "gravesite (graveground) 1.1.0"
+  // --base-url, ending in "/", or empty; {} so that an initialiser of the
+  // two above need not name it.
+  std::string base_url = {};
 };
 
 struct ShownPicture {
@@ -54,6 +60,11 @@ struct ShownPicture {
   web::ImageSize size;  // as marked
   bool landscape = false;
   char letter = '\0';  // an extra view's letter, m to u
+  // Copies at the size shown and at twice that (gravesite/picture_copies.h),
+  // from the site's root; empty where the picture itself serves. Set to {}
+  // so that an initialiser of the fields above need not name them.
+  std::string shown_src = {};
+  std::string double_src = {};
 };
 
 struct Grave {

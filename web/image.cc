@@ -47,6 +47,10 @@ struct Vips {
   decltype(&::vips_cast_uchar) cast_uchar;
   decltype(&::vips_bandjoin_const1) bandjoin_const1;
   decltype(&::vips_image_write_to_memory) image_write_to_memory;
+  decltype(&::vips_thumbnail_image) thumbnail_image;
+  decltype(&::vips_image_copy_memory) image_copy_memory;
+  decltype(&::vips_jpegsave_buffer) jpegsave_buffer;
+  decltype(&::g_free) free;
 };
 
 template <typename Function>
@@ -90,7 +94,11 @@ const Vips* vips() {
           find(library, "vips_cast_uchar", v.cast_uchar) &&
           find(library, "vips_bandjoin_const1", v.bandjoin_const1) &&
           find(library, "vips_image_write_to_memory",
-               v.image_write_to_memory))) {
+               v.image_write_to_memory) &&
+          find(library, "vips_thumbnail_image", v.thumbnail_image) &&
+          find(library, "vips_image_copy_memory", v.image_copy_memory) &&
+          find(library, "vips_jpegsave_buffer", v.jpegsave_buffer) &&
+          find(library, "g_free", v.free))) {
       return std::nullopt;
     }
     v.log_set_default_handler(drop_message, nullptr);
@@ -368,6 +376,99 @@ std::optional<Pixels> decode_image(std::string_view bytes,
   pixels.width = width;
   pixels.height = height;
   return pixels;
+}
+
+namespace {
+
+// `image` fitted into `box`, as JPEG bytes, or nothing.
+std::optional<Thumbnail> saved(VipsImage* image, ImageSize box) {
+  VipsImage* step = nullptr;
+  Held<VipsImage> fitted;
+  if (vips()->thumbnail_image(image, &step, static_cast<int>(box.width),
+                              "height", static_cast<int>(box.height), "size",
+                              VIPS_SIZE_DOWN, nullptr) != 0) {
+    return std::nullopt;
+  }
+  fitted.reset(step);
+  void* buffer = nullptr;
+  std::size_t length = 0;
+  // Quality 82 keeps a picture of a stone's lettering sharp; no metadata:
+  // the copy is upright already and carries no camera's details.
+  if (vips()->jpegsave_buffer(fitted.get(), &buffer, &length, "Q", 82, "strip",
+                              TRUE, nullptr) != 0) {
+    return std::nullopt;
+  }
+  Thumbnail thumbnail{
+      std::string(static_cast<const char*>(buffer), length),
+      {fitted->Xsize, fitted->Ysize}
+  };
+  vips()->free(buffer);
+  return thumbnail;
+}
+
+}  // namespace
+
+std::optional<std::vector<Thumbnail>> make_thumbnails(
+    int fd, std::span<const ImageSize> boxes, ImageError& error) {
+  char head[8];
+  const ssize_t got = read_at(fd, head, sizeof head, 0);
+  if (got < 0 || ::lseek(fd, 0, SEEK_SET) < 0) {
+    error = {ImageFault::kUnreadable, errno};
+    return std::nullopt;
+  }
+  const std::optional<ImageType> type =
+      type_of(std::string_view(head, static_cast<std::size_t>(got)));
+  if (!type) {
+    error = {ImageFault::kNotAPicture};
+    return std::nullopt;
+  }
+  if (vips() == nullptr) {
+    error = {ImageFault::kNoDecoder};
+    return std::nullopt;
+  }
+  std::vector<Thumbnail> thumbnails;
+  if (boxes.empty()) return thumbnails;
+  // The loader of `type` alone reads the file (see load). A JPEG is read
+  // again shrunk while decoding by the largest factor that still leaves
+  // both sides at least as long as the first box's longer side, whichever
+  // way up the picture turns.
+  Held<VipsSource> source(vips()->source_new_from_descriptor(fd));
+  Held<VipsImage> image(source ? load(*type, source.get()) : nullptr);
+  if (image && *type == ImageType::kJpeg) {
+    const std::int64_t longer = std::max(boxes[0].width, boxes[0].height);
+    const std::int64_t shorter = std::min(image->Xsize, image->Ysize);
+    int shrink = 1;
+    while (shrink < 8 && shorter / (shrink * 2) >= longer)
+      shrink *= 2;
+    if (shrink > 1 && ::lseek(fd, 0, SEEK_SET) == 0) {
+      image.reset();
+      source.reset(vips()->source_new_from_descriptor(fd));
+      VipsImage* step = nullptr;
+      if (source && vips()->jpegload_source(source.get(), &step, "access",
+                                            VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                            VIPS_FAIL_ON_ERROR, "shrink",
+                                            shrink, nullptr) == 0) {
+        image.reset(step);
+      }
+    }
+  }
+  // Decoded once, into memory; every box is then fitted from it.
+  Held<VipsImage> whole;
+  if (image) whole.reset(vips()->image_copy_memory(image.get()));
+  for (const ImageSize box : boxes) {
+    std::optional<Thumbnail> made;
+    if (whole) made = saved(whole.get(), box);
+    if (!made) {
+      vips()->error_clear();
+      const std::optional<std::string> last = tail_of(fd);
+      error = {last && !ends_whole(*type, *last) ? ImageFault::kTruncated
+                                                 : ImageFault::kDamaged};
+      return std::nullopt;
+    }
+    thumbnails.push_back(std::move(*made));
+  }
+  vips()->error_clear();
+  return thumbnails;
 }
 
 }  // namespace web

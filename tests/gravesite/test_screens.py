@@ -234,6 +234,23 @@ class Sized(unittest.TestCase):
                 left, _, shown, _ = image_rect("figure.picture img")
                 self.assertLessEqual(left + shown, width, page)
 
+    def test_pictures_are_copies_at_the_size_shown(self):
+        for width, _ in self.each_size():
+            open_page("w/w001.htm")
+            shown = _driver.execute_script(
+                "return Array.from(document.querySelectorAll("
+                "'figure.picture img, ul.views img'), i => [i.currentSrc,"
+                " i.closest('a').href, i.complete, i.naturalWidth, i.width,"
+                " i.getAttribute('width'), i.getAttribute('height')]);")
+            self.assertEqual(3, len(shown))
+            for src, original, loaded, natural, drawn, w, h in shown:
+                with self.subTest(src):
+                    self.assertTrue(loaded)
+                    self.assertTrue(w and h)  # width and height stay
+                    self.assertLessEqual(natural, 2 * drawn)
+                    self.assertLess(os.path.getsize(src[len("file://"):]),
+                                    os.path.getsize(original[len("file://"):]))
+
 
 VISIBLE = ("return Array.from(document.querySelectorAll('#graves tbody tr'))"
            ".filter(r => !r.hidden).map(r => r.cells[1].textContent);")
