@@ -11,19 +11,20 @@
 #               run comes first)
 #   -q          quick: every input a tenth of its size
 #   -c CASES    comma-separated subset of talven,peldra2,tovriga,mapview,
-#               gravesite, gravesite-pictures (1,000 camera pictures, the
-#               copies made) and gravesite-pictures-again (the same, the
-#               copies kept from the run before), the first three with -lf
-#               (their inputs with LF
-#               line ends) and tovriga-area (a drawing of one real area)
+#               gravesite, the first three with -lf (their inputs with LF
+#               line ends), tovriga-area (a drawing of one real area),
+#               gravesite-pictures (1,000 camera pictures, their copies
+#               made) and gravesite-pictures-again (the same, the copies
+#               kept from the run before)
 #   -s FOLDER   scratch folder for inputs and outputs (default
 #               ${TMPDIR:-/tmp}/gg-bench; inputs are kept there and made
 #               again only when the generator changes)
 #   -b FOLDER   build folder (default build-bench-release in the checkout)
 #   -t SECONDS  longest one program run may take (default 300)
 #   -M          skip the micro-benchmarks
-# Needs about 500 MB of disk in the scratch folder. Exits non-zero when a
-# program fails or writes other bytes than expected.
+# Needs about 500 MB of disk in the scratch folder, and about 0.5 GB more
+# for the copies of the two picture cases. Exits non-zero when a program
+# fails or writes other bytes than expected.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
