@@ -92,11 +92,11 @@ struct Pixels {
 // Copies of the picture in the file open as `fd` (read from its first
 // byte), one for each of `boxes`, as JPEG bytes: each the picture turned
 // upright as its Exif orientation says and shrunk to fit into its box,
-// never enlarged. The picture is decoded once, shrunk while it is decoded
-// (a JPEG at 1/2, 1/4 or 1/8 of its size where that still fills the
-// first box), so the first box should be the largest. Fails as
-// read_image_info does, and kDamaged or kTruncated when its pixels cannot
-// all be made.
+// never enlarged. The picture is decoded once, a JPEG shrunk while it is
+// decoded (to 1/2, 1/4 or 1/8 of its size, as far as both its sides stay
+// at least the first box's longer side), so the first box should be the
+// largest. Fails as read_image_info does, and kDamaged or kTruncated when
+// its pixels cannot all be made.
 struct Thumbnail {
   std::string jpeg;
   ImageSize size;
