@@ -69,6 +69,12 @@ AreaInfo make_area(Run& run, char letter, const std::string& map,
 // sitemap.xml: the index, the search, the area pages and every grave's
 // page, in that order, the graves' by their paths.
 void write_sitemap(Run& run, std::span<const AreaInfo> areas) {
+  if (run.pages.contains(std::string(kSitemapName))) {
+    const PageOwner& owner = run.pages.at(std::string(kSitemapName));
+    run.problem(ProblemKind::kOther, owner.map, owner.line,
+                "a grave's page is sitemap.xml: no sitemap written");
+    return;
+  }
   std::vector<std::string> pages = {"index.html", "search.html"};
   for (const AreaInfo& area : areas)
     pages.push_back(area_page(area.letter));
@@ -77,12 +83,6 @@ void write_sitemap(Run& run, std::span<const AreaInfo> areas) {
     graves.push_back(url_of(file));
   std::sort(graves.begin(), graves.end());
   pages.insert(pages.end(), graves.begin(), graves.end());
-  if (run.pages.contains(std::string(kSitemapName))) {
-    const PageOwner& owner = run.pages.at(std::string(kSitemapName));
-    run.problem(ProblemKind::kOther, owner.map, owner.line,
-                "a grave's page is sitemap.xml: no sitemap written");
-    return;
-  }
   run.writer->write(kSitemapName, sitemap_xml(run.options.base_url, pages));
 }
 

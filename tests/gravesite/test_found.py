@@ -7,7 +7,7 @@ import os
 import re
 import unittest
 
-from sitedata import Folder, gravesite, small_data
+from sitedata import Folder, area, gravesite, small_data
 
 BASE = "https://example.org/graves/"
 
@@ -50,6 +50,16 @@ class BaseUrl(unittest.TestCase):
                                                    "sitemap.xml")))
             self.assertNotIn(b"canonical",
                              f.read("data", "site", "index.html"))
+
+    def test_a_grave_page_named_sitemap_xml_keeps_its_place(self):
+        with Folder() as f:
+            f.put("data/mapb.txt", area(1, 2, 3, 4, b"sitemap.xml", b"S"))
+            done = gravesite("--base-url", BASE, f.path("data"))
+            self.assertEqual(0, done.status)
+            self.assertIn(b"mapb.txt:1: a grave's page is sitemap.xml: no "
+                          b"sitemap written\n", done.stdout)
+            self.assertIn(b"<title>S - Graves</title>",
+                          f.read("data", "site", "sitemap.xml"))
 
     def test_an_address_that_is_no_web_address_is_refused(self):
         with Folder() as f:
