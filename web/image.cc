@@ -32,6 +32,7 @@ struct Vips {
   decltype(&::g_object_unref) object_unref;
   decltype(&::vips_version) version;
   decltype(&::vips_init) init;
+  decltype(&::vips_shutdown) shutdown;
   decltype(&::vips_concurrency_set) concurrency_set;
   decltype(&::vips_cache_set_max) cache_set_max;
   decltype(&::vips_cache_set_max_mem) cache_set_max_mem;
@@ -79,6 +80,7 @@ const Vips* vips() {
           find(library, "g_object_unref", v.object_unref) &&
           find(library, "vips_version", v.version) &&
           find(library, "vips_init", v.init) &&
+          find(library, "vips_shutdown", v.shutdown) &&
           find(library, "vips_concurrency_set", v.concurrency_set) &&
           find(library, "vips_cache_set_max", v.cache_set_max) &&
           find(library, "vips_cache_set_max_mem", v.cache_set_max_mem) &&
@@ -116,6 +118,11 @@ const Vips* vips() {
         v.init("graveground") != 0) {
       return std::nullopt;
     }
+    // At exit vips ends the worker threads it keeps for the next picture,
+    // so none runs on while the process ends (LeakSanitizer's scan of the
+    // threads then failed on one of them).
+    static decltype(&::vips_shutdown) shutdown = v.shutdown;
+    std::atexit([] { shutdown(); });
     v.concurrency_set(1);
     v.cache_set_max(0);
     v.cache_set_max_mem(0);
