@@ -34,7 +34,8 @@ import generate  # noqa: E402
 # gravesite-again runs gravesite over the site it made, nothing changed.
 CASES = ("talven", "peldra2", "tovriga", "mapview", "talven-lf", "peldra2-lf",
          "tovriga-lf", "tovriga-area", "tovriga-plots", "gravesite",
-         "gravesite-again", "area-image", "gravesite-memory")
+         "gravesite-again", "area-image", "gravesite-memory",
+         "gravesite-pictures", "gravesite-pictures-again")
 
 
 class RunFailed(Exception):
@@ -224,7 +225,8 @@ class Case:
 
     def check_site(self):
         """For gravesite: every page and picture is in the site."""
-        site = os.path.join(self.folder, self.info["output"])
+        site = os.path.join(self.folder,
+                            self.info.get("site", self.info["output"]))
         pages = pictures = 0
         for _, _, names in os.walk(site):
             pages += sum(n.endswith((".htm", ".html")) for n in names)

@@ -20,6 +20,7 @@ import json
 import os
 import random
 import struct
+import subprocess
 import sys
 import zlib
 
@@ -541,6 +542,58 @@ def gravesite_memory(folder, scale, seed=6):
     }
 
 
+# ---- gravesite's picture copies: camera-sized pictures ----------------------
+
+CAMERA_PICTURES = 1000
+
+
+def gravesite_pictures(folder, scale, again=False):
+    """One area of CAMERA_PICTURES * scale graves, each with a picture of
+    4000 x 3000 as a camera takes it (a JPEG of about 4 MB, noise over a
+    gradient, made once by ImageMagick's convert and hard-linked under every
+    grave's name), a map over a 2000 x 1500 image and a register row each.
+    The first-run case removes the cache of copies before each run, so
+    every run makes them all; the second-run case (`again`) keeps it, so
+    its runs make none."""
+    rng = random.Random(7)
+    graves = max(1, int(CAMERA_PICTURES * scale))
+    camera = os.path.join(folder, "camera.jpeg")
+    subprocess.run(["convert", "-size", "4000x3000",
+                    "gradient:#8a9a7b-#c9c1b0", "-attenuate", "0.6",
+                    "+noise", "Gaussian", "-quality", "90",
+                    "-sampling-factor", "2x2", camera], check=True)
+    with open(os.path.join(folder, "p.png"), "wb") as f:
+        f.write(png_of_size(2000, 1500, 2000, rng))
+    out = Output(os.path.join(folder, "mapp.txt"))
+    register = Output(os.path.join(folder, "graves.csv"))
+    register.line(b"grave,name,born")
+    listing = Output(os.path.join(folder, "orientm.txt"))
+    for number in range(1, graves + 1):
+        row, column = divmod(number - 1, 40)
+        left, top = column * 48 + 4, row * 30 + 4
+        identifier = b"p%04d" % number
+        out.line(b'<area coords="%d,%d,%d,%d" href="p/%s.htm" alt="%s">' % (
+            left, top, left + 30, top + 12, identifier, identifier.upper()))
+        register.line(b"%s,\"%s, %s\",%d" % (
+            identifier, rng.choice(LAST_NAMES), rng.choice(FIRST_NAMES),
+            rng.randrange(1850, 1950)))
+        listing.line(identifier + b".jpg")
+        listing.line(LANDSCAPE + b"0")
+        os.link(camera, os.path.join(folder, identifier.decode() + ".jpg"))
+    for f in (out, register, listing):
+        f.close()
+    return {
+        "inputs": ["mapp.txt", "p.png", "graves.csv", "orientm.txt"] +
+                  ["p%04d.jpg" % n for n in range(1, graves + 1)],
+        "args": ["."],
+        "output": "site" if again else ".site.cache",
+        "site": "site",
+        "floor": ["cp", "-r", "site", "copy"],
+        "pages": graves + 1 + 2,
+        "pictures": graves * 3,  # each with copies at 640 and 1280 wide
+    }
+
+
 def with_lf(generator):
     """The same inputs with every CR LF of the program's input file made LF
     alone, as a Linux program writes them; the expected output stays."""
@@ -640,6 +693,9 @@ def gravesite_again(folder, scale):
 
 
 GENERATORS["gravesite-again"] = gravesite_again
+GENERATORS["gravesite-pictures"] = gravesite_pictures
+GENERATORS["gravesite-pictures-again"] = (
+    lambda folder, scale: gravesite_pictures(folder, scale, again=True))
 
 
 def generate(case, scale, folder):

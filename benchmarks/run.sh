@@ -14,22 +14,26 @@
 #               gravesite, the first three with -lf (their inputs with LF
 #               line ends), tovriga-area (a drawing of one real area),
 #               tovriga-plots (tovriga --plots on the drawing of tovriga),
-#               area-image (the image of an area of 1,000 graves) and
-#               gravesite-memory (300,000 graves, a register row each)
+#               area-image (the image of an area of 1,000 graves),
+#               gravesite-memory (300,000 graves, a register row each),
+#               gravesite-pictures (1,000 camera pictures, their copies
+#               made) and gravesite-pictures-again (the same, the copies
+#               kept from the run before)
 #   -s FOLDER   scratch folder for inputs and outputs (default
 #               ${TMPDIR:-/tmp}/gg-bench; inputs are kept there and made
 #               again only when the generator changes)
 #   -b FOLDER   build folder (default build-bench-release in the checkout)
 #   -t SECONDS  longest one program run may take (default 300)
 #   -M          skip the micro-benchmarks
-# Needs about 500 MB of disk in the scratch folder. Exits non-zero when a
-# program fails or writes other bytes than expected.
+# Needs about 500 MB of disk in the scratch folder, and about 0.5 GB more
+# for the copies of the two picture cases. Exits non-zero when a program
+# fails or writes other bytes than expected.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 runs=5
 quick=()
-cases=talven,peldra2,tovriga,mapview,talven-lf,peldra2-lf,tovriga-lf,tovriga-area,tovriga-plots,gravesite,area-image,gravesite-memory
+cases=talven,peldra2,tovriga,mapview,talven-lf,peldra2-lf,tovriga-lf,tovriga-area,tovriga-plots,gravesite,area-image,gravesite-memory,gravesite-pictures,gravesite-pictures-again
 scratch=${TMPDIR:-/tmp}/gg-bench
 build=$root/build-bench-release
 timeout=300

@@ -49,9 +49,14 @@ std::string pages_of(gravesite::Templates& templates,
     grave.page = "b/x.htm";
     grave.alt = "X";
     grave.rows = {i};
+    grave.area_line = 0;
     const std::vector<gravesite::Grave> graves = {grave};
+    const web::MapArea areas[] = {
+        {10, 10, 40, 30, "", "10,10,40,30", "b/x.htm", "X", 1}
+    };
     templates.render(PageKind::kGrave,
-                     gravesite::grave_values(site, area, graves, 0, r), out);
+                     gravesite::grave_values(site, area, areas, graves, 0, r),
+                     out);
     templates.render(PageKind::kSearchRows,
                      gravesite::search_rows_values(area, graves, r), out);
   }

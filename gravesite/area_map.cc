@@ -73,6 +73,7 @@ AreaMap read_area_map(Run& run, const std::string& map) {
         grave.file = site_page.file;
         grave.identifier = site_page.identifier;
         grave.alt = alt;
+        grave.area_line = static_cast<std::size_t>(&area - file.areas.data());
         out.grave_lines.push_back(area.number);
       } else {
         run.problem(

@@ -46,8 +46,10 @@ std::optional<web::ImageSize> place_picture(Run& run, const std::string& path,
 }
 
 // The listed picture `index`, placed in pictures/ the first time a grave
-// shows it.
-std::optional<ShownPicture> listed_picture(Run& run, std::size_t index) {
+// shows it, as a grave's picture or as an extra view (`view`), with its
+// copies at the size shown.
+std::optional<ShownPicture> listed_picture(Run& run, std::size_t index,
+                                           bool view) {
   if (run.picture_used[index]) return run.placed[index];
   run.picture_used[index] = true;
   const ListedPicture& listed = run.listing.pictures[index];
@@ -68,6 +70,8 @@ std::optional<ShownPicture> listed_picture(Run& run, std::size_t index) {
     run.placed[index] =
         ShownPicture{url_of(file), as_marked(*stored, listed.landscape),
                      listed.landscape, '\0'};
+    run.copies->add(*path, listed.name, shown_box(view, listed.landscape),
+                    *run.writer, *run.placed[index]);
     ++run.counts.pictures_shown;
   }
   return run.placed[index];
@@ -176,7 +180,8 @@ void find_contents(Run& run, Grave& grave, std::string_view map,
                 grave.alt + ": no row of " + std::string(kRegisterName));
   }
   const GravePictures pictures = pictures_of(run.listing, grave.identifier);
-  if (pictures.picture) grave.picture = listed_picture(run, *pictures.picture);
+  if (pictures.picture)
+    grave.picture = listed_picture(run, *pictures.picture, false);
   for (const std::size_t view : pictures.views) {
     const ListedPicture& listed = run.listing.pictures[view];
     const std::string_view stem =
@@ -191,7 +196,8 @@ void find_contents(Run& run, Grave& grave, std::string_view map,
                       std::string(stem) + "'s picture alone");
       continue;
     }
-    if (std::optional<ShownPicture> shown_view = listed_picture(run, view)) {
+    if (std::optional<ShownPicture> shown_view =
+            listed_picture(run, view, true)) {
       shown_view->letter = listed.name[listed.name.size() - 5];
       grave.views.push_back(*shown_view);
     }

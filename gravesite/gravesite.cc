@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <variant>
@@ -22,6 +24,7 @@
 #include "gravesite/site_error.h"
 #include "gravesite/site_links.h"
 #include "gravesite/site_run.h"
+#include "gravesite/sitemap.h"
 #include "web/canvas.h"
 #include "web/links.h"
 #include "web/output_file.h"
@@ -58,7 +61,8 @@ AreaInfo make_area(Run& run, const MapName& name, std::string& search_rows) {
     page.clear();
     run.templates.render(
         PageKind::kGrave,
-        grave_values(run.site, area, read.graves, i, run.graves), page);
+        grave_values(run.site, area, read.areas, read.graves, i, run.graves),
+        page);
     run.writer->write(read.graves[i].file, page);
   }
   page.clear();
@@ -152,6 +156,29 @@ void make_on_no_map(Run& run, std::vector<Grave>& graves,
   run.counts.pages += graves.size();
 }
 
+// sitemap.xml: the index, the search, the area pages and every grave's
+// page (those on no map too), in that order, the graves' by their paths.
+void write_sitemap(Run& run, std::span<const AreaInfo> areas,
+                   std::span<const Grave> on_no_map) {
+  if (run.pages.contains(std::string(kSitemapName))) {
+    const PageOwner& owner = run.pages.at(std::string(kSitemapName));
+    run.problem(ProblemKind::kOther, owner.map, owner.line,
+                "a grave's page is sitemap.xml: no sitemap written");
+    return;
+  }
+  std::vector<std::string> pages = {"index.html", "search.html"};
+  for (const AreaInfo& area : areas)
+    pages.push_back(area_page(area.letter));
+  std::vector<std::string> graves;
+  for (const auto& [file, owner] : run.pages)
+    graves.push_back(url_of(file));
+  for (const Grave& grave : on_no_map)
+    graves.push_back(grave.page);
+  std::sort(graves.begin(), graves.end());
+  pages.insert(pages.end(), graves.begin(), graves.end());
+  run.writer->write(kSitemapName, sitemap_xml(run.options.base_url, pages));
+}
+
 // Every page of the site, into the output folder.
 void make_site(Run& run, const std::string& root) {
   const std::vector<MapName> maps = find_maps(run);
@@ -161,6 +188,8 @@ void make_site(Run& run, const std::string& root) {
       ::stat((run.options.output + "/" + std::string(web::kSiteMark)).c_str(),
              &old_site) == 0;
   run.writer.emplace(root, has_old_site ? run.options.output : std::string());
+  run.copies.emplace(cache_folder_of(run.options.output),
+                     run.listing.pictures.size());
   run.writer->write(web::kSiteMark,
                     format_state("A site made by " + run.site.generator +
                                      "; the next run replaces this folder.\n",
@@ -183,6 +212,8 @@ void make_site(Run& run, const std::string& root) {
   run.writer->write("index.html", page);
   run.counts.pages += 2;
   if (has_old_site) run.counts.changed = run.writer->changed();
+  if (!run.options.base_url.empty()) write_sitemap(run, areas, on_no_map);
+  run.copies->finish();
   note_unused(run);
 }
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/diagnostic.h"
+#include "common/texts.h"
 #include "web/links.h"
 
 namespace gravesite {
@@ -22,12 +24,36 @@ constexpr common::Option kOptions[] = {
     {"layer",     true,  'l' },
     {"remake",    false, '\0'},
     {"verbose",   false, 'v' },
+    {"base-url",  true,  '\0'},
 };
 
 // The digits of a grave number, written plainly: 0 to 9 (a number is
 // padded with at most eight zeros).
 bool is_digits_answer(std::string_view text) {
   return text.size() == 1 && text[0] >= '0' && text[0] <= '9';
+}
+
+// An address a page may name as its canonical link and a sitemap may list:
+// http:// or https:// (any case) and a host, and no byte that would end
+// an attribute or a line: no control byte, blank, quote, "<", ">", "\\",
+// "#" or "?" (a base is a folder, not a query).
+bool web_address(std::string_view url) {
+  std::string_view rest;
+  for (const std::string_view scheme : {"http://", "https://"}) {
+    if (url.size() > scheme.size() &&
+        common::lowers_to(url.substr(0, scheme.size()), scheme)) {
+      rest = url.substr(scheme.size());
+    }
+  }
+  if (rest.empty() || rest.front() == '/') return false;
+  for (const char c : url) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= ' ' || byte == 127 || c == '"' || c == '\'' || c == '<' ||
+        c == '>' || c == '\\' || c == '#' || c == '?') {
+      return false;
+    }
+  }
+  return true;
 }
 
 int usage_error(std::string_view message) {
@@ -57,6 +83,9 @@ constexpr common::ProgramUsage kUsage = {
     "                       them\n"
     "      --strict         exit with status 3 when a problem was found\n"
     "  -v, --verbose        show every problem line, not 10 of each kind\n"
+    "      --base-url=URL   the site's address on the web (http:// or\n"
+    "                       https://): every page gets its canonical link,\n"
+    "                       and the site a sitemap.xml of all its pages\n"
     "      --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
@@ -90,6 +119,15 @@ std::variant<Options, int> options_of(const common::CommandLine& line) {
   options.strict = line.given("strict");
   options.verbose = line.given("verbose");
   options.remake = line.given("remake");
+  for (const std::string& value : line.values("base-url")) {
+    if (!web_address(value)) {
+      return usage_error(
+          "--base-url needs an http:// or https:// address "
+          "without blanks, quotes or control bytes, not '" +
+          common::shown(value) + "'");
+    }
+    options.base_url = value.ends_with('/') ? value : value + "/";
+  }
   if (options.folder.empty() ||
       (line.given("output") && options.output.empty()) ||
       (options.templates && options.templates->empty()) ||

@@ -22,6 +22,7 @@ struct Options {
                                          // --pictures
   std::optional<std::string> digits;     // --digits, for the maps made
   std::vector<std::string> layers;       // --layer, for the maps made
+  std::string base_url;  // --base-url, ending in "/"; empty when not given
   bool strict = false;
   bool verbose = false;  // every problem line, not 10 of each kind
   bool remake = false;   // the maps and the listing made again

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <unordered_map>
 
 #include "common/texts.h"
+#include "gravesite/site_links.h"
 #include "web/canvas.h"
 #include "web/lines.h"
 
@@ -49,7 +51,21 @@ data size_values(web::ImageSize size) {
 data picture_values(const ShownPicture& picture, std::string_view root,
                     web::ImageSize box) {
   data values = size_values(fit_into(picture.size, box));
-  put(values, "src", std::string(root) + picture.src);
+  const std::string src = std::string(root) + picture.src;
+  put(values, "src", src);
+  // The copy at the size shown, and for dense screens the copy at twice
+  // that, or the picture itself where it is no larger.
+  const std::string shown =
+      picture.shown_src.empty() ? src : std::string(root) + picture.shown_src;
+  put(values, "shown_src", shown);
+  put(values, "srcset",
+      picture.shown_src.empty()
+          ? data(false)
+          : data(shown + " 1x, " +
+                 (picture.double_src.empty()
+                      ? src
+                      : std::string(root) + picture.double_src) +
+                 " 2x"));
   put(values, "full_width", number_text(picture.size.width));
   put(values, "full_height", number_text(picture.size.height));
   put(values, "letter",
@@ -67,6 +83,9 @@ data page_values(const Site& site, std::string_view page) {
   put(values, "style_href", root + "style.css");
   put(values, "index_href", root + "index.html");
   put(values, "search_href", root + "search.html");
+  put(values, "canonical",
+      site.base_url.empty() ? data(false)
+                            : data(site.base_url + std::string(page)));
   return values;
 }
 
@@ -100,7 +119,79 @@ data step_values(const Grave& grave, std::string_view root) {
   return values;
 }
 
+// How an area line is drawn over its image, in the image's pixels: its
+// box, its centre, and its shape with the points of its outline, so that
+// a template can draw a rectangle or, once a map line may be a polygon, a
+// polygon ("poly" with its points) alike.
+data outline_values(const web::MapArea& a) {
+  const double left = std::min(a.left, a.right);
+  const double right = std::max(a.left, a.right);
+  const double top = std::min(a.top, a.bottom);
+  const double bottom = std::max(a.top, a.bottom);
+  data values;
+  put(values, "x", number_text(left));
+  put(values, "y", number_text(top));
+  put(values, "width", number_text(right - left));
+  put(values, "height", number_text(bottom - top));
+  put(values, "centre_x", number_text((left + right) / 2));
+  put(values, "centre_y", number_text((top + bottom) / 2));
+  put(values, "shape", "rect");
+  put(values, "poly", false);
+  put(values, "points",
+      number_text(left) + "," + number_text(top) + " " + number_text(right) +
+          "," + number_text(top) + " " + number_text(right) + "," +
+          number_text(bottom) + " " + number_text(left) + "," +
+          number_text(bottom));
+  return values;
+}
+
+// The words a grave is named by on its area's map, on hover and to a
+// screen reader: "Grave BB001: Abernethy, Margaret".
+std::string label_of(const std::string& alt, const std::string& names) {
+  return "Grave " + alt + (names.empty() ? "" : ": " + names);
+}
+
+// Each register row of `grave` as an object of its fields by heading, for
+// {{#register}}{{Name}}{{/register}}.
+data register_values(const Grave& grave, const Register& r) {
+  data rows(data::type::list);
+  for (const std::size_t row : grave.rows) {
+    data fields;
+    for (std::size_t i = 0; i < r.headings.size(); ++i) {
+      put(fields, r.headings[i], r.rows[row].values[i]);
+    }
+    rows.push_back(std::move(fields));
+  }
+  return rows;
+}
+
+// The names of the column "name" (any case) of a grave's rows, joined;
+// empty when the register has no such column.
+std::string named_as(const Grave& grave, const Register& r) {
+  for (std::size_t i = 0; i < r.headings.size(); ++i) {
+    if (common::lowers_to(r.headings[i], "name")) return names_of(grave, r);
+  }
+  return "";
+}
+
 }  // namespace
+
+View place_view(const web::MapArea& area, web::ImageSize canvas) {
+  const double image_width = static_cast<double>(canvas.width);
+  const double image_height = static_cast<double>(canvas.height);
+  View view;
+  view.width = std::min(image_width, static_cast<double>(kPlaceBox.width));
+  view.height = std::min(image_height, static_cast<double>(kPlaceBox.height));
+  // Centred on the grave, then moved back inside the image where the
+  // grave lies near an edge (or outside it: then at that edge).
+  const auto from = [](double low, double high, double size, double whole) {
+    return std::clamp((low + high - size) / 2, 0.0,
+                      std::max(0.0, whole - size));
+  };
+  view.left = from(area.left, area.right, view.width, image_width);
+  view.top = from(area.top, area.bottom, view.height, image_height);
+  return view;
+}
 
 web::ImageSize fit_into(web::ImageSize size, web::ImageSize box) {
   if (size.width <= box.width && size.height <= box.height) return size;
@@ -122,6 +213,11 @@ web::ImageSize as_marked(web::ImageSize stored, bool landscape) {
     return {stored.height, stored.width};
   }
   return stored;
+}
+
+web::ImageSize shown_box(bool view, bool landscape) {
+  if (view) return landscape ? kLandscapeViewBox : kPortraitViewBox;
+  return landscape ? kLandscapeBox : kPortraitBox;
 }
 
 std::string area_page(char letter) {
@@ -172,16 +268,32 @@ data area_values(const Site& site, const AreaInfo& area,
     put(image, "src", area.image->src);
   }
   put(values, "image", image);
+  std::unordered_map<std::string_view, std::size_t> by_page;
+  for (std::size_t i = 0; i < graves.size(); ++i)
+    by_page[graves[i].page] = i;
   data lines(data::type::list);
-  for (const web::MapArea& a : areas) {
-    data item;
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    const web::MapArea& a = areas[i];
+    data item = outline_values(a);
     put(item, "coords", a.coords);
     put(item, "href", a.href.empty() ? data(false) : data(a.href));
     put(item, "alt", a.alt);
-    put(item, "x", number_text(std::min(a.left, a.right)));
-    put(item, "y", number_text(std::min(a.top, a.bottom)));
-    put(item, "width", number_text(std::fabs(a.right - a.left)));
-    put(item, "height", number_text(std::fabs(a.bottom - a.top)));
+    const auto found = by_page.find(a.href);
+    const Grave* grave = a.href.empty() || found == by_page.end()
+                             ? nullptr
+                             : &graves[found->second];
+    const std::string names = grave ? names_of(*grave, r) : "";
+    put(item, "label", label_of(a.alt, names));
+    const bool has_row = grave && !grave->rows.empty();
+    const bool has_picture = grave && grave->picture;
+    put(item, "has_row", has_row);
+    put(item, "has_picture", has_picture);
+    put(item, "kind",
+        std::string(has_row ? "row" : "no-row") +
+            (has_picture ? " picture" : ""));
+    // The first area line of a grave is the one its page links to.
+    put(item, "id",
+        grave && grave->area_line == i ? data(grave->identifier) : data(false));
     lines.push_back(std::move(item));
   }
   put(values, "areas", lines);
@@ -201,6 +313,7 @@ namespace {
 
 // The page of graves[at], in `area` or, when null, on no map.
 data grave_page_values(const Site& site, const AreaInfo* area,
+                       std::span<const web::MapArea> areas,
                        std::span<const Grave> graves, std::size_t at,
                        const Register& r) {
   const Grave& grave = graves[at];
@@ -209,7 +322,32 @@ data grave_page_values(const Site& site, const AreaInfo* area,
   data about;
   put(about, "alt", grave.alt);
   put(about, "identifier", grave.identifier);
+  const std::string name = named_as(grave, r);
+  put(about, "name", name.empty() ? data(false) : data(name));
   put(values, "grave", about);
+  put(values, "register", register_values(grave, r));
+  data place(false);
+  if (area && grave.area_line && *grave.area_line < areas.size()) {
+    const web::MapArea& line = areas[*grave.area_line];
+    const View view = place_view(line, area->canvas);
+    place = data();
+    put(place, "href",
+        root + area_page(area->letter) + "#" + url_of(grave.identifier));
+    put(place, "view",
+        number_text(view.left) + " " + number_text(view.top) + " " +
+            number_text(view.width) + " " + number_text(view.height));
+    put(place, "width", number_text(view.width));
+    put(place, "height", number_text(view.height));
+    put(place, "canvas", size_values(area->canvas));
+    data image(false);
+    if (area->image) {
+      image = size_values(area->image->size);
+      put(image, "src", root + area->image->src);
+    }
+    put(place, "image", image);
+    put(place, "outline", outline_values(line));
+  }
+  put(values, "place", place);
   put(values, "area", area ? area_name_values(*area, root) : data(false));
   data entries(data::type::list);
   for (const std::size_t row : grave.rows) {
@@ -227,13 +365,12 @@ data grave_page_values(const Site& site, const AreaInfo* area,
   put(values, "entries", entries);
   put(values, "picture",
       grave.picture ? picture_values(*grave.picture, root,
-                                     grave.picture->landscape ? kLandscapeBox
-                                                              : kPortraitBox)
+                                     shown_box(false, grave.picture->landscape))
                     : data(false));
   data views(data::type::list);
   for (const ShownPicture& view : grave.views) {
-    views.push_back(picture_values(
-        view, root, view.landscape ? kLandscapeViewBox : kPortraitViewBox));
+    views.push_back(
+        picture_values(view, root, shown_box(true, view.landscape)));
   }
   put(values, "views", views);
   put(values, "has_views", !grave.views.empty());
@@ -247,15 +384,25 @@ data grave_page_values(const Site& site, const AreaInfo* area,
 // The rows of search.html for `graves`, `area_name` in the area column.
 data search_rows_in(std::string_view area_name, std::span<const Grave> graves,
                     const Register& r) {
+  const std::string name(area_name);
+  const std::optional<std::size_t> name_at = name_column(r);
   data list(data::type::list);
   const auto add = [&](const Grave& grave, const RegisterRow* row) {
     data item = step_values(grave, "");
-    put(item, "area", std::string(area_name));
+    put(item, "area", name);
     data cells(data::type::list);
+    data fields(data::type::list);
     for (std::size_t i = 0; i < r.headings.size(); ++i) {
-      cells.push_back(row ? row->values[i] : std::string());
+      const std::string value = row ? row->values[i] : std::string();
+      data field;
+      put(field, "heading", r.headings[i]);
+      put(field, "value", value);
+      put(field, "name", name_at == i);
+      fields.push_back(std::move(field));
+      cells.push_back(value);
     }
     put(item, "cells", cells);
+    put(item, "fields", fields);
     list.push_back(std::move(item));
   };
   for (const Grave& grave : graves) {
@@ -271,14 +418,15 @@ data search_rows_in(std::string_view area_name, std::span<const Grave> graves,
 }  // namespace
 
 data grave_values(const Site& site, const AreaInfo& area,
+                  std::span<const web::MapArea> areas,
                   std::span<const Grave> graves, std::size_t at,
                   const Register& r) {
-  return grave_page_values(site, &area, graves, at, r);
+  return grave_page_values(site, &area, areas, graves, at, r);
 }
 
 data grave_on_no_map_values(const Site& site, std::span<const Grave> graves,
                             std::size_t at, const Register& r) {
-  return grave_page_values(site, nullptr, graves, at, r);
+  return grave_page_values(site, nullptr, {}, graves, at, r);
 }
 
 data index_values(const Site& site, std::span<const AreaInfo> areas,
@@ -298,17 +446,21 @@ data index_values(const Site& site, std::span<const AreaInfo> areas,
   return values;
 }
 
-data search_rows_on_no_map_values(std::span<const Grave> graves,
-                                  const Register& r) {
-  return search_rows_in("not on a map", graves, r);
-}
-
 data search_values(const Site& site, const Register& r, std::string_view rows) {
   data values = page_values(site, "search.html");
   data columns(data::type::list);
   for (const std::string& heading : r.headings)
     columns.push_back(heading);
   put(values, "columns", columns);
+  const std::optional<std::size_t> name = name_column(r);
+  data headings(data::type::list);
+  for (std::size_t i = 0; i < r.headings.size(); ++i) {
+    data heading;
+    put(heading, "heading", r.headings[i]);
+    put(heading, "name", name == i);
+    headings.push_back(std::move(heading));
+  }
+  put(values, "headings", headings);
   put(values, "rows", std::string(rows));
   return values;
 }
@@ -317,6 +469,11 @@ data search_rows_values(const AreaInfo& area, std::span<const Grave> graves,
                         const Register& r) {
   return search_rows_in(
       std::string(1, static_cast<char>(area.letter - 'a' + 'A')), graves, r);
+}
+
+data search_rows_on_no_map_values(std::span<const Grave> graves,
+                                  const Register& r) {
+  return search_rows_in("not on a map", graves, r);
 }
 
 }  // namespace gravesite

@@ -43,10 +43,16 @@ inline constexpr web::ImageSize kLandscapeViewBox{160, 120};
 inline constexpr web::ImageSize kPortraitViewBox{90, 120};
 inline constexpr web::ImageSize kThumbnailBox{240, 160};
 
+// The box of a grave's picture, or of an extra view (`view`), by its mark.
+[[nodiscard]] web::ImageSize shown_box(bool view, bool landscape);
+
 // What every page gets.
 struct Site {
   std::string title;      // --title
   std::string generator;  // "gravesite (graveground) 1.1.0"
+  // --base-url, ending in "/", or empty; {} so that an initialiser of the
+  // two above need not name it.
+  std::string base_url = {};
 };
 
 struct ShownPicture {
@@ -54,6 +60,11 @@ struct ShownPicture {
   web::ImageSize size;  // as marked
   bool landscape = false;
   char letter = '\0';  // an extra view's letter, m to u
+  // Copies at the size shown and at twice that (gravesite/picture_copies.h),
+  // from the site's root; empty where the picture itself serves. Set to {}
+  // so that an initialiser of the fields above need not name them.
+  std::string shown_src = {};
+  std::string double_src = {};
 };
 
 struct Grave {
@@ -64,6 +75,8 @@ struct Grave {
   std::vector<std::size_t> rows;  // of the register
   std::optional<ShownPicture> picture;
   std::vector<ShownPicture> views;  // in letter order
+  // Its first area line, in the map's areas; none for a grave on no map.
+  std::optional<std::size_t> area_line;
 };
 
 struct AreaInfo {
@@ -97,10 +110,20 @@ struct AreaInfo {
     const Site& site, const AreaInfo& area, std::span<const web::MapArea> areas,
     std::span<const Grave> graves, const Register& r);
 
-// The page of graves[at], with its neighbours in map order.
+// The part of an area's image that a grave page shows around the grave
+// whose outline reaches from (left, top) to (right, bottom): at most
+// kPlaceBox of the image, centred on the grave and kept inside `canvas`.
+struct View {
+  double left = 0, top = 0, width = 0, height = 0;
+};
+inline constexpr web::ImageSize kPlaceBox{640, 400};
+[[nodiscard]] View place_view(const web::MapArea& area, web::ImageSize canvas);
+
+// The page of graves[at], with its neighbours in map order; `areas` are
+// the map's, which the grave's area_line indexes.
 [[nodiscard]] kainjow::mustache::data grave_values(
-    const Site& site, const AreaInfo& area, std::span<const Grave> graves,
-    std::size_t at, const Register& r);
+    const Site& site, const AreaInfo& area, std::span<const web::MapArea> areas,
+    std::span<const Grave> graves, std::size_t at, const Register& r);
 
 // The page of graves[at], a grave that the register names and no map
 // does: as grave_values, with area false and its neighbours among such

@@ -96,7 +96,7 @@ TEST(GraveValues, LinksFromThePagesOwnFolder) {
       'b', std::nullopt, {600, 400},
         3
   };
-  const data values = grave_values(kSite, area, graves, 1, r);
+  const data values = grave_values(kSite, area, {}, graves, 1, r);
   const struct {
     std::vector<const char*> path;
     const char* value;
@@ -130,12 +130,12 @@ TEST(GraveValues, LinksFromThePagesOwnFolder) {
   for (const auto& row : kRows) {
     EXPECT_EQ(row.value, at(values, row.path)) << row.path.back();
   }
-  const data first = grave_values(kSite, area, graves, 0, r);
+  const data first = grave_values(kSite, area, {}, graves, 0, r);
   EXPECT_EQ("false", at(first, {"previous"}));
   EXPECT_EQ("../b/deeper/bb002.htm", at(first, {"next", "href"}));
   EXPECT_EQ("false", at(first, {"picture"}));
   EXPECT_EQ("false", at(first, {"has_views"}));
-  EXPECT_EQ("false", at(grave_values(kSite, area, graves, 2, r), {"next"}));
+  EXPECT_EQ("false", at(grave_values(kSite, area, {}, graves, 2, r), {"next"}));
 }
 
 TEST(AreaValues, RefusedLinksAreNoLinksAndGravesKeepMapOrder) {
@@ -162,6 +162,62 @@ TEST(AreaValues, RefusedLinksAreNoLinksAndGravesKeepMapOrder) {
   EXPECT_EQ("Ann; Bo", at(values, {"graves", "1", "names"}));
   EXPECT_EQ("false", at(values, {"graves", "0", "names"}));
   EXPECT_EQ("3 graves", at(values, {"graves_text"}));
+}
+
+TEST(PlaceView, CentredOnTheGraveAndKeptInsideTheImage) {
+  const struct {
+    double left, top, right, bottom;
+    web::ImageSize canvas;
+    double x, y, width, height;
+  } kRows[] = {
+      {700,  300, 720,  320, {1460, 620}, 390, 110, 640, 400},
+      {10,   10,  30,   30,  {1460, 620}, 0,   0,   640, 400},
+      {1450, 610, 1460, 620, {1460, 620}, 820, 220, 640, 400},
+      {100,  50,  120,  60,  {500, 300},  0,   0,   500, 300},
+      {-90,  900, -80,  910, {1460, 620}, 0,   220, 640, 400},
+  };
+  for (const auto& r : kRows) {
+    const View v = place_view(
+        {r.left, r.top, r.right, r.bottom, "", "", "", "", 1}, r.canvas);
+    EXPECT_EQ(r.x, v.left) << r.left;
+    EXPECT_EQ(r.y, v.top) << r.top;
+    EXPECT_EQ(r.width, v.width) << r.left;
+    EXPECT_EQ(r.height, v.height) << r.top;
+  }
+}
+
+TEST(AreaValues, OutlinesTellRowsAndPicturesApartAndTheFirstLineIsTheTarget) {
+  const Register r = register_of("grave,name\nbb002,Ann\nx,y\nbb002,Bo\n");
+  std::vector<Grave> graves = three_graves();
+  graves[0].area_line = 0;
+  graves[1].area_line = 2;
+  graves[1].identifier = "bb002";
+  const web::MapArea kAreas[] = {
+      {10, 20, 30, 40, "", "", "b/bb001.htm",        "BB001", 1},
+      {10, 20, 30, 40, "", "", "b/deeper/bb002.htm", "BB002", 2},
+      {10, 20, 30, 40, "", "", "b/deeper/bb002.htm", "BB002", 3},
+  };
+  const AreaInfo area{
+      'b', std::nullopt, {600, 400},
+        3
+  };
+  const data values = area_values(kSite, area, kAreas, graves, r);
+  EXPECT_EQ("no-row", at(values, {"areas", "0", "kind"}));
+  EXPECT_EQ("row picture", at(values, {"areas", "1", "kind"}));
+  EXPECT_EQ("Grave BB002: Ann; Bo", at(values, {"areas", "1", "label"}));
+  EXPECT_EQ("Grave BB001", at(values, {"areas", "0", "label"}));
+  EXPECT_EQ("false", at(values, {"areas", "1", "id"}));
+  EXPECT_EQ("bb002", at(values, {"areas", "2", "id"}));
+  EXPECT_EQ("10,20 30,20 30,40 10,40", at(values, {"areas", "2", "points"}));
+  EXPECT_EQ("rect", at(values, {"areas", "2", "shape"}));
+  const data grave = grave_values(kSite, area, kAreas, graves, 1, r);
+  EXPECT_EQ("../../b.html#bb002", at(grave, {"place", "href"}));
+  EXPECT_EQ("0 0 600 400", at(grave, {"place", "view"}));
+  EXPECT_EQ("Ann; Bo", at(grave, {"grave", "name"}));
+  EXPECT_EQ("Bo", at(grave, {"register", "1", "name"}));
+  EXPECT_EQ("Ann", at(grave, {"register", "0", "name"}));
+  EXPECT_EQ("false",
+            at(grave_values(kSite, area, {}, graves, 1, r), {"place"}));
 }
 
 TEST(SearchRowsValues, ARowPerRegisterRowOrPerGrave) {

@@ -17,6 +17,7 @@
 #include "common/version.h"
 #include "gravesite/options.h"
 #include "gravesite/page_values.h"
+#include "gravesite/picture_copies.h"
 #include "gravesite/pictures.h"
 #include "gravesite/register.h"
 #include "gravesite/site_files.h"
@@ -57,12 +58,14 @@ struct Run {
   std::vector<Problem> problems;
   RunCounts counts;
   std::optional<SiteWriter> writer;
+  std::optional<PictureCopies> copies;  // of the listed pictures
 
   explicit Run(const Options& given)
       : options(given),
-        site{given.title, std::string(kUsage.name) + " (" +
-                              common::kProjectName + ") " +
-                              common::kProjectVersion},
+        site{given.title,
+             std::string(kUsage.name) + " (" + common::kProjectName + ") " +
+                 common::kProjectVersion,
+             given.base_url},
         files(given.folder),
         pictures(given.pictures),
         templates(given.templates) {}

@@ -30,9 +30,11 @@ void drop_message(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 struct Vips {
   decltype(&::g_log_set_default_handler) log_set_default_handler;
   decltype(&::g_log_set_handler) log_set_handler;
+  decltype(&::g_object_ref) object_ref;
   decltype(&::g_object_unref) object_unref;
   decltype(&::vips_version) version;
   decltype(&::vips_init) init;
+  decltype(&::vips_shutdown) shutdown;
   decltype(&::vips_concurrency_set) concurrency_set;
   decltype(&::vips_cache_set_max) cache_set_max;
   decltype(&::vips_cache_set_max_mem) cache_set_max_mem;
@@ -49,6 +51,11 @@ struct Vips {
   decltype(&::vips_cast_uchar) cast_uchar;
   decltype(&::vips_bandjoin_const1) bandjoin_const1;
   decltype(&::vips_image_write_to_memory) image_write_to_memory;
+  decltype(&::vips_autorot) autorot;
+  decltype(&::vips_resize) resize;
+  decltype(&::vips_image_copy_memory) image_copy_memory;
+  decltype(&::vips_jpegsave_buffer) jpegsave_buffer;
+  decltype(&::g_free) free;
 };
 
 template <typename Function>
@@ -71,9 +78,11 @@ const Vips* vips() {
         !(find(library, "g_log_set_default_handler",
                v.log_set_default_handler) &&
           find(library, "g_log_set_handler", v.log_set_handler) &&
+          find(library, "g_object_ref", v.object_ref) &&
           find(library, "g_object_unref", v.object_unref) &&
           find(library, "vips_version", v.version) &&
           find(library, "vips_init", v.init) &&
+          find(library, "vips_shutdown", v.shutdown) &&
           find(library, "vips_concurrency_set", v.concurrency_set) &&
           find(library, "vips_cache_set_max", v.cache_set_max) &&
           find(library, "vips_cache_set_max_mem", v.cache_set_max_mem) &&
@@ -92,7 +101,12 @@ const Vips* vips() {
           find(library, "vips_cast_uchar", v.cast_uchar) &&
           find(library, "vips_bandjoin_const1", v.bandjoin_const1) &&
           find(library, "vips_image_write_to_memory",
-               v.image_write_to_memory))) {
+               v.image_write_to_memory) &&
+          find(library, "vips_autorot", v.autorot) &&
+          find(library, "vips_resize", v.resize) &&
+          find(library, "vips_image_copy_memory", v.image_copy_memory) &&
+          find(library, "vips_jpegsave_buffer", v.jpegsave_buffer) &&
+          find(library, "g_free", v.free))) {
       return std::nullopt;
     }
     v.log_set_default_handler(drop_message, nullptr);
@@ -106,6 +120,11 @@ const Vips* vips() {
         v.init("graveground") != 0) {
       return std::nullopt;
     }
+    // At exit vips ends the worker threads it keeps for the next picture,
+    // so none runs on while the process ends (LeakSanitizer's scan of the
+    // threads then failed on one of them).
+    static decltype(&::vips_shutdown) shutdown = v.shutdown;
+    std::atexit([] { shutdown(); });
     v.concurrency_set(1);
     v.cache_set_max(0);
     v.cache_set_max_mem(0);
@@ -370,6 +389,117 @@ std::optional<Pixels> decode_image(std::string_view bytes,
   pixels.width = width;
   pixels.height = height;
   return pixels;
+}
+
+namespace {
+
+// `image` fitted into `box`, never enlarged, into `fitted`
+// (in memory), and that as JPEG bytes; nothing when vips fails. Cubic
+// (Catmull-Rom) interpolation: on a 2000 x 1500 picture made 1280 x 960 it
+// took 24 ms, Lanczos 29 ms, and the picture's decoding some 50 ms.
+std::optional<Thumbnail> fitted_copy(VipsImage* image, ImageSize box,
+                                     Held<VipsImage>& fitted) {
+  const double scale = std::min(
+      {1.0, static_cast<double>(box.width) / static_cast<double>(image->Xsize),
+       static_cast<double>(box.height) / static_cast<double>(image->Ysize)});
+  VipsImage* step = nullptr;
+  if (scale >= 1.0) {
+    fitted.reset(static_cast<VipsImage*>(vips()->object_ref(image)));
+  } else if (vips()->resize(image, &step, scale, "kernel", VIPS_KERNEL_CUBIC,
+                            nullptr) == 0) {
+    const Held<VipsImage> resized(step);
+    fitted.reset(vips()->image_copy_memory(resized.get()));
+  }
+  if (!fitted) return std::nullopt;
+  void* buffer = nullptr;
+  std::size_t length = 0;
+  // Quality 82 keeps a picture of a stone's lettering sharp; no metadata:
+  // the copy is upright already and carries no camera's details.
+  if (vips()->jpegsave_buffer(fitted.get(), &buffer, &length, "Q", 82, "strip",
+                              TRUE, nullptr) != 0) {
+    return std::nullopt;
+  }
+  Thumbnail thumbnail{
+      std::string(static_cast<const char*>(buffer), length),
+      {fitted->Xsize, fitted->Ysize}
+  };
+  vips()->free(buffer);
+  return thumbnail;
+}
+
+}  // namespace
+
+std::optional<std::vector<Thumbnail>> make_thumbnails(
+    int fd, std::span<const ImageSize> boxes, ImageError& error) {
+  char head[8];
+  const ssize_t got = read_at(fd, head, sizeof head, 0);
+  if (got < 0 || ::lseek(fd, 0, SEEK_SET) < 0) {
+    error = {ImageFault::kUnreadable, errno};
+    return std::nullopt;
+  }
+  const std::optional<ImageType> type =
+      type_of(std::string_view(head, static_cast<std::size_t>(got)));
+  if (!type) {
+    error = {ImageFault::kNotAPicture};
+    return std::nullopt;
+  }
+  if (vips() == nullptr) {
+    error = {ImageFault::kNoDecoder};
+    return std::nullopt;
+  }
+  std::vector<Thumbnail> thumbnails;
+  if (boxes.empty()) return thumbnails;
+  // The loader of `type` alone reads the file (see load). A JPEG is read
+  // again shrunk while decoding by the largest factor that still leaves
+  // both sides at least as long as the first box's longer side, whichever
+  // way up the picture turns.
+  Held<VipsSource> source(vips()->source_new_from_descriptor(fd));
+  Held<VipsImage> image(source ? load(*type, source.get()) : nullptr);
+  if (image && *type == ImageType::kJpeg) {
+    const std::int64_t longer = std::max(boxes[0].width, boxes[0].height);
+    const std::int64_t shorter = std::min(image->Xsize, image->Ysize);
+    int shrink = 1;
+    while (shrink < 8 && shorter / (shrink * 2) >= longer)
+      shrink *= 2;
+    if (shrink > 1 && ::lseek(fd, 0, SEEK_SET) == 0) {
+      image.reset();
+      source.reset(vips()->source_new_from_descriptor(fd));
+      VipsImage* step = nullptr;
+      if (source && vips()->jpegload_source(source.get(), &step, "access",
+                                            VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                            VIPS_FAIL_ON_ERROR, "shrink",
+                                            shrink, nullptr) == 0) {
+        image.reset(step);
+      }
+    }
+  }
+  // Decoded once, into memory (a sequential read cannot be turned), and
+  // turned upright as it is read from there; each box is then fitted from
+  // the copy before it, the largest from the picture.
+  Held<VipsImage> from;
+  if (image) {
+    const Held<VipsImage> whole(vips()->image_copy_memory(image.get()));
+    VipsImage* step = nullptr;
+    if (whole && vips()->autorot(whole.get(), &step, nullptr) == 0) {
+      from.reset(step);
+    }
+  }
+  for (const ImageSize box : boxes) {
+    Held<VipsImage> fitted;
+    std::optional<Thumbnail> made;
+    if (from) made = fitted_copy(from.get(), box, fitted);
+    if (!made) {
+      vips()->error_clear();
+      const std::optional<std::string> last = tail_of(fd);
+      error = {last && !ends_whole(*type, *last) ? ImageFault::kTruncated
+                                                 : ImageFault::kDamaged};
+      return std::nullopt;
+    }
+    thumbnails.push_back(std::move(*made));
+    from = std::move(fitted);
+  }
+  vips()->error_clear();
+  return thumbnails;
 }
 
 }  // namespace web

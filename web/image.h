@@ -12,8 +12,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "web/image_size.h"
 
 namespace web {
 
@@ -84,5 +88,20 @@ struct Pixels {
 [[nodiscard]] std::optional<Pixels> decode_image(std::string_view bytes,
                                                  std::int64_t max_pixels,
                                                  ImageError& error);
+
+// Copies of the picture in the file open as `fd` (read from its first
+// byte), one for each of `boxes`, as JPEG bytes: each the picture turned
+// upright as its Exif orientation says and shrunk to fit into its box,
+// never enlarged. The picture is decoded once, a JPEG shrunk while it is
+// decoded (to 1/2, 1/4 or 1/8 of its size, as far as both its sides stay
+// at least the first box's longer side), so the first box should be the
+// largest. Fails as read_image_info does, and kDamaged or kTruncated when
+// its pixels cannot all be made.
+struct Thumbnail {
+  std::string jpeg;
+  ImageSize size;
+};
+[[nodiscard]] std::optional<std::vector<Thumbnail>> make_thumbnails(
+    int fd, std::span<const ImageSize> boxes, ImageError& error);
 
 }  // namespace web

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "common/test_support.h"
 
@@ -51,14 +52,14 @@ TEST(Image, SizesOfTodaysPictures) {
     int tolerance;           // of each of the first pixel's bytes
   } kRows[] = {
       {"examples/b.png",                 ImageType::kPng, 600, 400, {250, 247, 238, 255}, 0},
-      {"docs/gravesite-area.png",
+      {"docs/gravesite-area-1280.png",
        ImageType::kPng,
-       1000,                                                   580,
+       1280,                                                   800,
        {61, 74, 61, 255},
        0                                                                                   },
-      {"docs/gravesite-grave.png",
+      {"docs/gravesite-grave-390.png",
        ImageType::kPng,
-       1000,                                                   890,
+       390,                                                    844,
        {61, 74, 61, 255},
        0                                                                                   },
       {"docs/mapview-example.png",
@@ -223,6 +224,46 @@ TEST(Image, HeaderOfLargePictureReadWithoutDecoding) {
   EXPECT_FALSE(decode_image(project_file("tests/images/large-header.png"),
                             100'000'000, error));
   EXPECT_EQ(ImageFault::kTooLarge, error.fault);
+}
+
+// Copies fitted into each box, upright as the Exif orientation says, never
+// enlarged; no picture and a cut one fail as they do when read.
+TEST(MakeThumbnails, FittedUprightNeverEnlarged) {
+  const struct {
+    const char* path;
+    std::vector<ImageSize> boxes;
+    std::vector<ImageSize> sizes;
+  } kRows[] = {
+      {"tests/images/photo.jpg", {{24, 24}, {12, 12}}, {{24, 18}, {12, 9}}},
+      {"tests/images/exif6.jpg", {{8, 12}},            {{8, 12}}          }, // turned
+      {"tests/images/photo.jpg", {{96, 96}},           {{48, 36}}         },
+      {"tests/images/tiny.png",  {{20, 20}},           {{20, 15}}         },
+  };
+  for (const auto& r : kRows) {
+    const int fd = ::open((std::string(GG_IMAGES) + "/../../" + r.path).c_str(),
+                          O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << r.path;
+    ImageError error;
+    const auto made = make_thumbnails(fd, r.boxes, error);
+    ::close(fd);
+    ASSERT_TRUE(made) << r.path << ": " << describe(error);
+    ASSERT_EQ(r.sizes.size(), made->size());
+    for (std::size_t i = 0; i < r.sizes.size(); ++i) {
+      EXPECT_EQ(r.sizes[i], (*made)[i].size) << r.path << " " << i;
+      const auto read = decode_image((*made)[i].jpeg, 1 << 20, error);
+      ASSERT_TRUE(read) << r.path;
+      EXPECT_EQ(r.sizes[i].width, read->width) << r.path;
+    }
+  }
+  const common::TempFolder folder;
+  common::put_bytes(folder / "cut.jpg",
+                    project_file("tests/images/photo.jpg").substr(0, 300));
+  const int fd = ::open((folder / "cut.jpg").c_str(), O_RDONLY | O_CLOEXEC);
+  ImageError error;
+  const ImageSize box{10, 10};
+  EXPECT_FALSE(make_thumbnails(fd, {&box, 1}, error));
+  ::close(fd);
+  EXPECT_EQ(ImageFault::kTruncated, error.fault);
 }
 
 }  // namespace

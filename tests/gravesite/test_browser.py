@@ -47,6 +47,7 @@ def click_at(x, y):
 
 def click(element):
     rect = _driver.execute_script(
+        "arguments[0].scrollIntoView({block: 'center'});"
         "const r = arguments[0].getBoundingClientRect();"
         "return [r.left + r.width / 2, r.top + r.height / 2];", element)
     click_at(*rect)

@@ -79,10 +79,11 @@ class ExitStatus(unittest.TestCase):
             self.assertEqual(1, done.status)
             self.assertIn(b"own/grave.html:1: ", done.stderr)
             self.assertEqual(before, f.files("data", "site"))
-            self.assertEqual(["C001M.JPG", "c.png", "c001.jpg", "c002.jpg",
-                              "graves.csv", "mapc.txt", "mapd.txt",
-                              "orientm.txt", "site"],
-                             sorted(os.listdir(data)))  # no temporary left
+            # No temporary left; the first run's picture copies stay.
+            self.assertEqual([".site.cache", "C001M.JPG", "c.png", "c001.jpg",
+                              "c002.jpg", "graves.csv", "mapc.txt",
+                              "mapd.txt", "orientm.txt", "site"],
+                             sorted(os.listdir(data)))
 
     def test_a_new_run_replaces_the_whole_old_site(self):
         with Folder() as f:
@@ -95,6 +96,8 @@ class ExitStatus(unittest.TestCase):
             # its own.
             self.assertEqual(
                 [".gravesite", "d.html", "d/d1.htm", "index.html",
+                 "pictures/180x240/c001m.jpg", "pictures/360x480/c002.jpg",
+                 "pictures/90x120/c001m.jpg",
                  "pictures/c001.jpg", "pictures/c001m.jpg",
                  "pictures/c002.jpg", "search.html", "style.css",
                  "unmapped/c001.htm", "unmapped/c002.htm",

@@ -64,7 +64,7 @@ class Templates(unittest.TestCase):
                                  why + b"\n", done.stderr)
                 self.assertEqual(before, f.files("data", "site"))
                 self.assertEqual([], [n for n in os.listdir(data)
-                                      if n.startswith(".")])
+                                      if n.startswith(".") and n != ".site.cache"])
 
     def test_a_list_repeated_inside_itself_stops_the_run(self):
         with Folder() as f:
@@ -95,7 +95,8 @@ class Leftovers(unittest.TestCase):
             self.assertEqual(0, done.status, done.stderr)
             self.assertEqual([".gravesite-held00", ".gravesite-mine"],
                              sorted(n for n in os.listdir(data)
-                                    if n.startswith(".")))
+                                    if n.startswith(".")
+                                    and n != ".site.cache"))
             self.assertTrue(os.path.exists(f.path("data", "site",
                                                   "index.html")))
 

@@ -61,7 +61,7 @@ class MissingFiles(unittest.TestCase):
             self.assertEqual(b"c001.jpg\r\n\xa30\r\nc002.jpg\r\n%0\r\n",
                              f.read("data", "orientm.txt"))
             self.assertFalse([n for n in os.listdir(data)
-                              if n.startswith(".")])
+                              if n.startswith(".") and n != ".site.cache"])
             self.assertTrue(os.path.exists(f.path("data", "site", "c",
                                                   "c002.htm")))
 
@@ -92,7 +92,7 @@ class MissingFiles(unittest.TestCase):
             self.assertEqual(before, f.files("data", "site"))
             self.assertFalse(os.path.exists(f.path("data", "mapb.txt")))
             self.assertFalse([n for n in os.listdir(data)
-                              if n.startswith(".")])
+                              if n.startswith(".") and n != ".site.cache"])
 
 
 class StaleFiles(unittest.TestCase):

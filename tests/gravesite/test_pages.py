@@ -117,14 +117,19 @@ class Pages(unittest.TestCase):
             self.assertIn(b"<dt>Name</dt>\n<dd>Lee, Ann</dd>", page)
             self.assertIn(b'<img src="../pictures/c001.jpg" width="640" '
                           b'height="480"', page)
+            # An extra view shows its copy at the size shown, linking the
+            # picture itself.
             self.assertIn(b'<a href="../pictures/c001m.jpg"><img src="../'
-                          b'pictures/c001m.jpg" width="90" height="120"', page)
+                          b'pictures/90x120/c001m.jpg" srcset="../pictures/'
+                          b'90x120/c001m.jpg 1x, ../pictures/180x240/'
+                          b'c001m.jpg 2x" width="90" height="120"', page)
             self.assertIn(b'href="../c/c002.htm">Next: C002', page)
             self.assertNotIn(b"rel=\"prev\"", page)
             self.assertIn(b"<dd>&lt;i&gt;Bo&lt;/i&gt; &amp; co</dd>",
                           f.read("data", "site", "c", "c002.htm"))
-            self.assertIn(b'src="../pictures/c002.jpg" width="360" '
-                          b'height="480"',
+            self.assertIn(b'src="../pictures/360x480/c002.jpg" srcset="'
+                          b'../pictures/360x480/c002.jpg 1x, ../pictures/'
+                          b'c002.jpg 2x" width="360" height="480"',
                           f.read("data", "site", "c", "c002.htm"))
             # Hard-linked, and named as the listing names them.
             self.assertEqual(
@@ -196,10 +201,16 @@ class WholeSites(unittest.TestCase):
                 for link in collector.links:
                     if link.startswith("data:image/gif;base64,"):
                         continue
+                    link, _, fragment = link.partition("#")
                     target = os.path.normpath(os.path.join(
                         os.path.dirname(path), urllib.parse.unquote(link)))
                     self.assertTrue(target.startswith(site + os.sep), link)
                     self.assertTrue(os.path.isfile(target), link)
+                    if fragment:
+                        with open(target, encoding="utf-8") as f:
+                            self.assertIn(
+                                ' id="%s"' % urllib.parse.unquote(fragment),
+                                f.read())
 
 
 if __name__ == "__main__":
