@@ -135,13 +135,23 @@ data outline_values(const web::MapArea& a) {
   put(values, "height", number_text(bottom - top));
   put(values, "centre_x", number_text((left + right) / 2));
   put(values, "centre_y", number_text((top + bottom) / 2));
-  put(values, "shape", "rect");
-  put(values, "poly", false);
-  put(values, "points",
-      number_text(left) + "," + number_text(top) + " " + number_text(right) +
-          "," + number_text(top) + " " + number_text(right) + "," +
-          number_text(bottom) + " " + number_text(left) + "," +
-          number_text(bottom));
+  const bool poly = web::is_polygon(a);
+  put(values, "shape", poly ? "poly" : "rect");
+  put(values, "poly", poly);
+  std::string points;
+  if (poly) {
+    const std::vector<double> vertices = web::polygon_of(a);
+    for (std::size_t i = 0; i + 1 < vertices.size(); i += 2) {
+      if (i > 0) points += ' ';
+      points += number_text(vertices[i]) + "," + number_text(vertices[i + 1]);
+    }
+  } else {
+    points = number_text(left) + "," + number_text(top) + " " +
+             number_text(right) + "," + number_text(top) + " " +
+             number_text(right) + "," + number_text(bottom) + " " +
+             number_text(left) + "," + number_text(bottom);
+  }
+  put(values, "points", points);
   return values;
 }
 
