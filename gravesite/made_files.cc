@@ -415,13 +415,26 @@ void make_missing(Run& run) {
     }
     plans.push_back({letter, drawing, image, map});
   }
-  bool any = false;
+  // The state file that would tell an image drawn here from one of the
+  // user's is written only with the site: when a later step fails, the
+  // images drawn go again, so that the next run does not take them for
+  // the user's and keep them for good.
+  struct DrawnImages {
+    std::vector<std::string> paths;
+    bool kept = false;
+    ~DrawnImages() {
+      if (kept) return;
+      for (const std::string& path : paths)
+        ::unlink(path.c_str());
+    }
+  } drawn;
   for (const AreaPlan& plan : plans) {
     if (plan.image == Plan::kMake) {
       make_image(run, plan.letter, plan.drawing);
-      any = true;
+      drawn.paths.push_back(run.options.folder + "/" + plan.letter + ".png");
     }
   }
+  bool any = !drawn.paths.empty();
   if (any) run.files = FolderFiles(run.options.folder);
   for (const AreaPlan& plan : plans) {
     if (plan.map == Plan::kMake) {
@@ -433,6 +446,7 @@ void make_missing(Run& run) {
     make_listing(run);
     any = true;
   }
+  drawn.kept = true;
   if (any) {
     run.files = FolderFiles(run.options.folder);
     if (run.options.pictures == run.options.folder) run.pictures = run.files;

@@ -173,6 +173,17 @@ class MadeImages(unittest.TestCase):
                 self.assertEqual(before, f.files("data", "site"))
                 self.assertEqual(names, sorted(os.listdir(data)))
 
+    def test_an_image_drawn_goes_when_its_map_fails(self):
+        # Left, the next run would take it for the user's.
+        with Folder() as f:
+            data = drawing_only(f, drawing(point(0, 0), text("C99999"),
+                                           point(100, 100)))
+            done = gravesite(*DIGITS, data)
+            self.assertEqual(1, done.status)
+            self.assertIn(b"Overflow", done.stderr)
+            self.assertEqual(["b.dxf", "bb001.jpg", "graves.csv"],
+                             sorted(os.listdir(data)))
+
     def test_a_width_that_is_no_size_is_a_usage_error(self):
         for width in ("0", "32768", "12x", ""):
             with self.subTest(width), Folder() as f:
