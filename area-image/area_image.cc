@@ -60,18 +60,6 @@ constexpr ProgramUsage kUsage = {
     "cannot be read or written), 2 for a usage error. Manual: man area-image\n",
     kOptions, 1};
 
-// A side of the image: a whole number from 1 to kMaxSide, digits alone.
-std::optional<int> side_of(std::string_view text) {
-  if (text.empty() || text.size() > 5) return std::nullopt;
-  int value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  if (value < 1 || value > kMaxSide) return std::nullopt;
-  return value;
-}
-
 // b.dxf -> b.png, data/b.dxf -> data/b.png; a leading dot is no extension.
 std::string default_image(const std::string& drawing) {
   const std::size_t slash = drawing.rfind('/');
@@ -114,6 +102,17 @@ Text not_drawn_line(const Rendering& rendering) {
 
 }  // namespace
 
+std::optional<int> parse_side(std::string_view text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > kMaxSide) return std::nullopt;
+  return value;
+}
+
 std::optional<int> read_options(int argc, const char* const* argv,
                                 Options& options) {
   const CommandLine line = read_command_line(argc, argv, kUsage);
@@ -128,7 +127,7 @@ std::optional<int> read_options(int argc, const char* const* argv,
   for (const std::string_view name : {"width", "height"}) {
     if (!line.given(name)) continue;
     const std::string value = line.values(name).back();
-    const std::optional<int> side = side_of(value);
+    const std::optional<int> side = parse_side(value);
     if (!side) {
       return refuse_command_line(
           kUsage, "--" + std::string(name) + " '" + shown(value) +

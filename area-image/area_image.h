@@ -3,12 +3,17 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace area_image {
 
 // Images of more pixels are refused before anything is drawn.
 constexpr long kMaxPixels = 100'000'000;
+
+// A side of the image as given on a command line (--width, --height): a
+// whole number from 1 to 32767, digits alone; nothing for any other text.
+[[nodiscard]] std::optional<int> parse_side(std::string_view text);
 
 struct Options {
   std::string drawing;
@@ -25,7 +30,8 @@ struct Options {
 [[nodiscard]] std::optional<int> read_options(int argc, const char* const* argv,
                                               Options& options);
 
-// The run, for common::run_program: finds the two fiducials as tovriga does
+// The run, for common::run_program (or common::run_step, for a program
+// that makes the image in-process): finds the two fiducials as tovriga does
 // (the same lines and exit status 1 when there are not exactly two),
 // refuses an image beyond kMaxPixels, draws model space and writes the
 // image whole or not at all. Entities not drawn for their type, and blocks

@@ -12,8 +12,10 @@
 #include <system_error>
 #include <vector>
 
+#include "area-image/area_image.h"
 #include "common/console.h"
 #include "common/texts.h"
+#include "common/writer.h"
 #include "gravesite/contents.h"
 #include "make-picdata/make_picdata.h"
 #include "peldra2/peldra2.h"
@@ -77,32 +79,51 @@ void put_in_place(Run& run, const std::string& from, const std::string& to) {
   run.made[file_name(to)] = hash_of(bytes);
 }
 
-// Ends the run with the lines of a step that failed.
+// Ends the run with the lines of a step that failed. A step that did its
+// job may still have lines to tell (tovriga's notes on outlines,
+// area-image's count of what it did not draw): they go to standard error
+// as the program writes them there.
 void check_step(const common::StepEnd& end,
                 const std::vector<std::string>& temporaries) {
-  if (end.status == 0) return;
+  if (end.status == 0) {
+    (void)common::write_all(2, end.diagnostics);
+    return;
+  }
   for (const std::string& path : temporaries)
     ::unlink(path.c_str());
   throw StepError{end.diagnostics};
 }
 
+// The image of area `letter` in the data folder, when it has one.
+std::optional<std::string> image_of(const Run& run, char letter) {
+  for (const std::string_view extension : {".png", ".jpg", ".jpeg", ".gif"}) {
+    if (std::optional<std::string> path =
+            run.files.find(std::string(1, letter) + std::string(extension))) {
+      return path;
+    }
+  }
+  return std::nullopt;
+}
+
+// The width and height of the image at `path`, from its header; `use`
+// says what they were wanted for when they cannot be read.
+web::ImageInfo image_info(const std::string& path, const std::string& use) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) fail(path, errno);
+  web::ImageError error;
+  const std::optional<web::ImageInfo> info = web::read_image_info(fd, error);
+  ::close(fd);
+  if (!info) throw SiteError{path, web::describe(error) + ": " + use};
+  return *info;
+}
+
 // The size of area `letter`'s image, as tovriga --image reads it.
 tovriga::Options::ImageSize image_size_for(const Run& run, char letter,
                                            const std::string& drawing) {
-  for (const std::string_view extension : {".png", ".jpg", ".jpeg", ".gif"}) {
-    const std::optional<std::string> path =
-        run.files.find(std::string(1, letter) + std::string(extension));
-    if (!path) continue;
-    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) fail(*path, errno);
-    web::ImageError error;
-    const std::optional<web::ImageInfo> info = web::read_image_info(fd, error);
-    ::close(fd);
-    if (!info) {
-      throw SiteError{*path, web::describe(error) + ": the map of " + drawing +
-                                 " cannot be sized from it"};
-    }
-    return {std::to_string(info->width), std::to_string(info->height)};
+  if (const std::optional<std::string> path = image_of(run, letter)) {
+    const web::ImageInfo info =
+        image_info(*path, "the map of " + drawing + " cannot be sized from it");
+    return {std::to_string(info.width), std::to_string(info.height)};
   }
   const std::string base(1, letter);
   throw SiteError{drawing, "no image " + base + ".png, " + base + ".jpg, " +
@@ -127,6 +148,7 @@ void make_map(Run& run, char letter, const std::string& drawing) {
   const std::string map_name = "map" + std::string(1, letter) + ".txt";
   tovriga::Options options;
   options.layers = run.options.layers;
+  options.plots = run.options.plots;
   options.image_size = image_size_for(run, letter, file_name(drawing));
   const std::string temporary = temporary_file(folder, map_name);
   const common::Whole digits =
@@ -144,12 +166,24 @@ void make_map(Run& run, char letter, const std::string& drawing) {
                             (areas == 1 ? " area" : " areas"));
 }
 
-// Whether the map of `letter` is to be made from `drawing`.
-Plan plan_map(Run& run, char letter, const std::string& drawing) {
+// Whether the map of `letter` is to be made from `drawing`; `new_image`
+// when the area's image is drawn from it in this run, which may give the
+// map another size.
+Plan plan_map(Run& run, char letter, const std::string& drawing,
+              bool new_image) {
   if (run.options.remake) return Plan::kMake;
   const std::string map_name = "map" + std::string(1, letter) + ".txt";
   const std::optional<std::string> map = run.files.find(map_name);
   if (!map) return Plan::kMake;
+  if (new_image) {
+    if (as_made(run, *map)) return Plan::kMake;
+    run.problem(ProblemKind::kStale, file_name(*map), 0,
+                "older than " + std::string(1, letter) +
+                    ".png, drawn now from " + file_name(drawing) +
+                    ", and not as gravesite made it: used as it stands "
+                    "(--remake makes it again)");
+    return Plan::kKeep;
+  }
   const std::optional<std::int64_t> map_time = modified(*map);
   const std::optional<std::int64_t> drawing_time = modified(drawing);
   if (!map_time || !drawing_time || *map_time >= *drawing_time) {
@@ -161,6 +195,41 @@ Plan plan_map(Run& run, char letter, const std::string& drawing) {
                   ", and changed since gravesite made it: used as it "
                   "stands (--remake makes it again)");
   return Plan::kKeep;
+}
+
+// Whether area `letter`'s image is to be drawn from `drawing`: when the
+// area has none, or when the image is the one gravesite drew and the
+// drawing is newer or --remake is given. Any other image is the user's
+// and used as it stands.
+Plan plan_image(const Run& run, char letter, const std::string& drawing) {
+  const std::optional<std::string> image = image_of(run, letter);
+  if (!image) return Plan::kMake;
+  if (!as_made(run, *image)) return Plan::kKeep;
+  if (run.options.remake) return Plan::kMake;
+  const std::optional<std::int64_t> image_time = modified(*image);
+  const std::optional<std::int64_t> drawing_time = modified(drawing);
+  return image_time && drawing_time && *image_time < *drawing_time
+             ? Plan::kMake
+             : Plan::kKeep;
+}
+
+// The image <letter>.png of the area, drawn from `drawing` by area-image's
+// procedure --width pixels wide, into the data folder.
+void make_image(Run& run, char letter, const std::string& drawing) {
+  const std::string image_name = std::string(1, letter) + ".png";
+  area_image::Options options;
+  options.drawing = drawing;
+  options.width = run.options.width;
+  options.image = temporary_file(run.options.folder, image_name);
+  check_step(common::run_step("gravesite", "AREAIMG ",
+                              [&options] { area_image::run(options); }),
+             {options.image});
+  const web::ImageInfo info =
+      image_info(options.image, "the image drawn from " + file_name(drawing));
+  put_in_place(run, options.image, run.options.folder + "/" + image_name);
+  run.counts.made.push_back(
+      "made " + image_name + " from " + file_name(drawing) + ": " +
+      std::to_string(info.width) + " x " + std::to_string(info.height));
 }
 
 // The JPEG pictures of the pictures' folder, by name.
@@ -327,15 +396,49 @@ void make_missing(Run& run) {
     const std::optional<std::string> path = run.files.find(name);
     if (path && as_made(run, *path)) run.made[name] = hash;
   }
-  bool any = false;
+  // Every plan first, so that a map to make without --digits stops the
+  // run before anything is made; then the images, which size the maps.
+  struct AreaPlan {
+    char letter;
+    std::string drawing;
+    Plan image;
+    Plan map;
+  };
+  std::vector<AreaPlan> plans;
   for (const auto& [letter, drawing] : drawings(run)) {
-    if (plan_map(run, letter, drawing) == Plan::kMake) {
-      if (!run.options.digits) {
-        throw UsageError{"the map of " + file_name(drawing) +
-                         " is to be made: name the digits of a grave number "
-                         "with --digits"};
-      }
-      make_map(run, letter, drawing);
+    const Plan image = plan_image(run, letter, drawing);
+    const Plan map = plan_map(run, letter, drawing, image == Plan::kMake);
+    if (map == Plan::kMake && !run.options.digits) {
+      throw UsageError{"the map of " + file_name(drawing) +
+                       " is to be made: name the digits of a grave number "
+                       "with --digits"};
+    }
+    plans.push_back({letter, drawing, image, map});
+  }
+  // The state file that would tell an image drawn here from one of the
+  // user's is written only with the site: when a later step fails, the
+  // images drawn go again, so that the next run does not take them for
+  // the user's and keep them for good.
+  struct DrawnImages {
+    std::vector<std::string> paths;
+    bool kept = false;
+    ~DrawnImages() {
+      if (kept) return;
+      for (const std::string& path : paths)
+        ::unlink(path.c_str());
+    }
+  } drawn;
+  for (const AreaPlan& plan : plans) {
+    if (plan.image == Plan::kMake) {
+      make_image(run, plan.letter, plan.drawing);
+      drawn.paths.push_back(run.options.folder + "/" + plan.letter + ".png");
+    }
+  }
+  bool any = !drawn.paths.empty();
+  if (any) run.files = FolderFiles(run.options.folder);
+  for (const AreaPlan& plan : plans) {
+    if (plan.map == Plan::kMake) {
+      make_map(run, plan.letter, plan.drawing);
       any = true;
     }
   }
@@ -343,6 +446,7 @@ void make_missing(Run& run) {
     make_listing(run);
     any = true;
   }
+  drawn.kept = true;
   if (any) {
     run.files = FolderFiles(run.options.folder);
     if (run.options.pictures == run.options.folder) run.pictures = run.files;

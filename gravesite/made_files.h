@@ -1,16 +1,19 @@
 // gravesite/made_files.h: the files of the data folder that gravesite
-// makes from others when they are missing or stale: the map map<a>.txt of
-// each drawing <a>.dxf, through tovriga's procedure, and the picture
-// listing (picdata.txt, orient.txt, orientm.txt) of the pictures' folder,
-// through make-picdata's, peldra2's and talven's: the same bytes the
-// programs write.
+// makes from others when they are missing or stale: the image <a>.png of
+// each drawing <a>.dxf whose area has no image, through area-image's
+// procedure, then the map map<a>.txt of each drawing, through tovriga's,
+// and the picture listing (picdata.txt, orient.txt, orientm.txt) of the
+// pictures' folder, through make-picdata's, peldra2's and talven's: the
+// same bytes the programs write.
 //
-// A file is made again, when stale (a map older than its drawing; a
-// listing older than a picture, or lacking one), only while its bytes are
-// those gravesite last wrote there, as the site's state file keeps their
-// hashes; a file changed by hand is used as it stands, a problem of the
-// run. Every file is written whole or not at all: into a temporary name in
-// the data folder, then renamed.
+// A file is made again, when stale (an image or a map older than its
+// drawing, a map older than the image drawn in this run; a listing older
+// than a picture, or lacking one), only while its bytes are those
+// gravesite last wrote there, as the site's state file keeps their hashes;
+// a file changed by hand is used as it stands, a problem of the run. An
+// image gravesite did not draw is never drawn again, --remake or not. Every
+// file is written whole or not at all: into a temporary name in the data
+// folder, then renamed.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -37,12 +40,12 @@ using MadeHashes = std::map<std::string, std::uint64_t>;  // as in Run
                                        const MadeHashes& made);
 [[nodiscard]] MadeHashes parse_state(std::string_view bytes);
 
-// Makes the maps and the listing that are missing or stale, or all of them
-// with --remake, and lists the data folder again when it made any. Says
-// what it made in the summary's counts and what it did not remake among
-// the problems. Throws StepError for a drawing or a listing that cannot be
-// made, SiteError for a file that cannot be written, UsageError for a map
-// to make without --digits.
+// Makes the images, the maps and the listing that are missing or stale, or
+// all of them with --remake (of the images, those gravesite drew), and lists
+// the data folder again when it made any. Says what it made in the summary's
+// counts and what it did not remake among the problems. Throws StepError for a
+// drawing or a listing that cannot be made, SiteError for a file that cannot be
+// written, UsageError for a map to make without --digits.
 void make_missing(Run& run);
 
 }  // namespace gravesite

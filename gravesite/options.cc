@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "area-image/area_image.h"
 #include "common/diagnostic.h"
 #include "common/texts.h"
 #include "web/links.h"
@@ -15,16 +16,18 @@ namespace gravesite {
 namespace {
 
 constexpr common::Option kOptions[] = {
-    {"output",    true,  'o' },
-    {"title",     true,  '\0'},
-    {"templates", true,  '\0'},
-    {"strict",    false, '\0'},
-    {"pictures",  true,  '\0'},
-    {"digits",    true,  '\0'},
-    {"layer",     true,  'l' },
-    {"remake",    false, '\0'},
-    {"verbose",   false, 'v' },
-    {"base-url",  true,  '\0'},
+    {"output",    true,  'o'     },
+    {"title",     true,  '\0'    },
+    {"templates", true,  '\0'    },
+    {"strict",    false, '\0'    },
+    {"pictures",  true,  '\0'    },
+    {"digits",    true,  '\0'    },
+    {"layer",     true,  'l'     },
+    {"plots",     false, '\0',     true},
+    {"width",           true,          '\0'   },
+    {"remake",           false,         '\0'},
+    {"verbose",           false,        'v'  },
+    {"base-url",           true,       '\0'},
 };
 
 // The digits of a grave number, written plainly: 0 to 9 (a number is
@@ -68,7 +71,8 @@ constexpr common::ProgramUsage kUsage = {
     "FOLDER: the maps map<a>.txt, the area images <a>.png (.jpg, .jpeg,\n"
     ".gif), the marked picture listing orientm.txt with its pictures, and\n"
     "the register graves.csv; and check them. A map missing is made from\n"
-    "the drawing <a>.dxf, the listing from the pictures, into FOLDER.\n"
+    "the drawing <a>.dxf, and the image <a>.png too when the area has\n"
+    "none; the listing from the pictures; each into FOLDER.\n"
     "\n"
     "  -o, --output=DIR     write the site to DIR (default FOLDER/site)\n"
     "      --pictures=DIR   the pictures are in DIR (default FOLDER)\n"
@@ -76,7 +80,14 @@ constexpr common::ProgramUsage kUsage = {
     "                       from drawings (0 to 9)\n"
     "  -l, --layer=NAME     make the maps of the TEXT labels on layer NAME\n"
     "                       alone (any case); may be given more than once\n"
-    "      --remake         make every map and the listing again\n"
+    "      --plots[=LAYER]  give each grave label of the maps made inside a\n"
+    "                       plot's closed outline that outline as its area;\n"
+    "                       the outlines on LAYER, on every layer when none\n"
+    "                       is named\n"
+    "      --width=W        the width in pixels of the area images made from\n"
+    "                       drawings (default 1200)\n"
+    "      --remake         make every map and the listing again, and each\n"
+    "                       area image as gravesite made it\n"
     "      --title=TEXT     the site's title (default \"Graves\")\n"
     "      --templates=DIR  take each page's Mustache template, and the\n"
     "                       stylesheet style.css, from DIR where it holds\n"
@@ -127,6 +138,16 @@ std::variant<Options, int> options_of(const common::CommandLine& line) {
           common::shown(value) + "'");
     }
     options.base_url = value.ends_with('/') ? value : value + "/";
+  }
+  if (line.given("plots")) options.plots = line.values("plots").back();
+  if (line.given("width")) {
+    const std::string width = line.values("width").back();
+    const std::optional<int> side = area_image::parse_side(width);
+    if (!side) {
+      return usage_error("--width '" + common::shown(width) +
+                         "' is no whole number of pixels from 1 to 32767");
+    }
+    options.width = *side;
   }
   if (options.folder.empty() ||
       (line.given("output") && options.output.empty()) ||

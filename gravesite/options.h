@@ -23,6 +23,9 @@ struct Options {
   std::optional<std::string> digits;     // --digits, for the maps made
   std::vector<std::string> layers;       // --layer, for the maps made
   std::string base_url;  // --base-url, ending in "/"; empty when not given
+  // --plots, for the maps made: the outlines' layer, empty for every layer.
+  std::optional<std::string> plots;
+  int width = 1200;  // --width, of the area images made from drawings
   bool strict = false;
   bool verbose = false;  // every problem line, not 10 of each kind
   bool remake = false;   // the maps and the listing made again

@@ -9,10 +9,11 @@
 # make-picdata and runs the picture pipeline on it; then mapview checks the
 # map against the area's image and writes the page build/demo/mapb.html;
 # last, gravesite makes the area's web site in one command from a folder
-# holding only the drawing, the image, the register examples/graves.csv and
-# the pictures: it makes the map and the picture listing itself, as the
-# programs above make them, and writes the site to build/demo/site. Both
-# stay after the demo.
+# holding only the drawing, the register examples/graves.csv and the
+# pictures: it draws the area's image (as area-image above), makes the map
+# with each grave's plot as its area (as tovriga --plots) and the picture
+# listing itself, and writes the site to build/demo/site. Both stay after
+# the demo.
 # Usage: bash scripts/demo.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,7 +39,7 @@ printf '\n--- orientm.txt (picture name, then mark and view digit; M-# is the la
 show orientm.txt
 
 # The area's image, drawn from its drawing at the size its map is made for.
-"$bin/area-image/area-image" --width 600 --height 400 -o b.png b.dxf
+"$bin/area-image/area-image" --width 600 -o b.png b.dxf
 printf '\n--- b.png drawn by area-image from b.dxf, 600 x 400\n'
 
 "$bin/tovriga/tovriga" --image b.png < "$root/examples/b-image-answers.txt"
@@ -68,15 +69,17 @@ printf '\nOpen %s in a browser to see the areas over the image.\n' \
   "$root/build/demo/mapb.html"
 
 # Last, the whole web site in one command: a folder holding only the
-# drawing, the area's image, the register and the pictures. gravesite makes
-# mapb.txt (through tovriga's code, the digits given with --digits, the size
-# read from b.png) and the picture listing (through make-picdata's,
-# peldra2's and talven's) into it, then the site in build/demo/site, which
-# stays after the demo.
+# drawing, the register and the pictures. gravesite draws b.png (through
+# area-image's code, 600 pixels wide as above), makes mapb.txt (through
+# tovriga's code, the digits given with --digits, the size read from the
+# image drawn, each grave label inside its plot's outline given that
+# outline) and the picture listing (through make-picdata's, peldra2's and
+# talven's) into it, then the site in build/demo/site, which stays after
+# the demo.
 mkdir one
-cp b.dxf b.png "$root/examples/graves.csv" data/*.jpg one/
+cp b.dxf "$root/examples/graves.csv" data/*.jpg one/
 printf '\n--- gravesite: the site of the example, in one command\n'
 "$bin/gravesite/gravesite" --title "Example burial ground" --digits 3 \
-  -o "$root/build/demo/site" one
+  --plots --width 600 -o "$root/build/demo/site" one
 printf '\nOpen %s in a browser to see the site.\n' \
   "$root/build/demo/site/index.html"

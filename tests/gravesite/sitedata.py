@@ -55,18 +55,24 @@ def small_data(folder, register=True):
     return folder.path("data")
 
 
-def example_data(folder):
+def example_data(folder, demo=False):
     """The example's data folder, made as the demo makes it: tovriga's map
     of examples/b.dxf, the area image, the register, and the generated
-    pictures listed by make-picdata, peldra2 and talven. Gives its path."""
+    pictures listed by make-picdata, peldra2 and talven. With `demo`, the
+    image is the one area-image draws 600 pixels wide and the map tovriga
+    --plots', as the demo's one command makes them. Gives its path."""
     data = folder.path("example")
     os.makedirs(data)
-    for name in ("b.dxf", "b.png", "graves.csv"):
+    for name in ("b.dxf", "graves.csv") + (() if demo else ("b.png",)):
         shutil.copy(os.path.join(EXAMPLES, name), data)
     quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                  timeout=120, start_new_session=True, check=True)
+    if demo:
+        subprocess.run([program("area_image"), "--width", "600", "b.dxf"],
+                       cwd=data, **quiet)
     with open(os.path.join(EXAMPLES, "b-answers.txt"), "rb") as answers:
-        subprocess.run([program("tovriga")], cwd=data, stdin=answers, **quiet)
+        subprocess.run([program("tovriga")] + (["--plots"] if demo else []),
+                       cwd=data, stdin=answers, **quiet)
     os.remove(os.path.join(data, "b.dxf"))
     subprocess.run(["bash", os.path.join(EXAMPLES, "make_pictures.sh"), data],
                    **quiet)

@@ -158,19 +158,22 @@ class OnlyWhatChanged(unittest.TestCase):
 class OneCommand(unittest.TestCase):
     def test_the_demo_site_is_the_site_of_the_programs_one_by_one(self):
         with Folder() as f:
-            steps = example_data(f)
+            steps = example_data(f, demo=True)
             self.assertEqual(0, gravesite("-o", f.path("by-steps"),
                                           steps).status)
             data = f.path("data")
             os.makedirs(data)
-            for name in ("b.dxf", "b.png", "graves.csv"):
+            for name in ("b.dxf", "graves.csv"):
                 shutil.copy(os.path.join(EXAMPLES, name), data)
             for name in os.listdir(steps):
                 if name.endswith(".jpg"):
                     shutil.copy(os.path.join(steps, name), data)
-            done = gravesite(*DIGITS, "-o", f.path("one"), data)
+            done = gravesite(*DIGITS, "--plots", "--width", "600", "-o",
+                             f.path("one"), data)
             self.assertEqual(0, done.status, done.stderr)
-            self.assertIn(b"made mapb.txt from b.dxf: 36 areas\n", done.stdout)
+            self.assertIn(b"made b.png from b.dxf: 600 x 400\n"
+                          b"made mapb.txt from b.dxf: 36 areas\n", done.stdout)
+            self.assertIn(b'<area shape="poly"', f.read("data", "mapb.txt"))
             one = f.files("one")
             by_steps = f.files("by-steps")
             del one[".gravesite"], by_steps[".gravesite"]
