@@ -119,10 +119,22 @@ data step_values(const Grave& grave, std::string_view root) {
   return values;
 }
 
+// The graves as the index and the area pages list them: each with its
+// href, alt and names (false when the register names none).
+data grave_list(std::span<const Grave> graves, const Register& r) {
+  data list(data::type::list);
+  for (const Grave& grave : graves) {
+    data item = step_values(grave, "");
+    const std::string names = names_of(grave, r);
+    put(item, "names", names.empty() ? data(false) : data(names));
+    list.push_back(std::move(item));
+  }
+  return list;
+}
+
 // How an area line is drawn over its image, in the image's pixels: its
 // box, its centre, and its shape with the points of its outline, so that
-// a template can draw a rectangle or, once a map line may be a polygon, a
-// polygon ("poly" with its points) alike.
+// a template draws a rectangle or a polygon ("poly" with its points) alike.
 data outline_values(const web::MapArea& a) {
   const double left = std::min(a.left, a.right);
   const double right = std::max(a.left, a.right);
@@ -307,14 +319,7 @@ data area_values(const Site& site, const AreaInfo& area,
     lines.push_back(std::move(item));
   }
   put(values, "areas", lines);
-  data list(data::type::list);
-  for (const Grave& grave : graves) {
-    data item = step_values(grave, "");
-    const std::string names = names_of(grave, r);
-    put(item, "names", names.empty() ? data(false) : data(names));
-    list.push_back(std::move(item));
-  }
-  put(values, "graves", list);
+  put(values, "graves", grave_list(graves, r));
   put(values, "graves_text", web::count_text(graves.size(), "grave", "graves"));
   return values;
 }
@@ -442,14 +447,7 @@ data grave_on_no_map_values(const Site& site, std::span<const Grave> graves,
 data index_values(const Site& site, std::span<const AreaInfo> areas,
                   std::span<const Grave> on_no_map, const Register& r) {
   data values = index_values(site, areas);
-  data list(data::type::list);
-  for (const Grave& grave : on_no_map) {
-    data item = step_values(grave, "");
-    const std::string names = names_of(grave, r);
-    put(item, "names", names.empty() ? data(false) : data(names));
-    list.push_back(std::move(item));
-  }
-  put(values, "on_no_map", list);
+  put(values, "on_no_map", grave_list(on_no_map, r));
   put(values, "has_on_no_map", !on_no_map.empty());
   put(values, "on_no_map_text",
       web::count_text(on_no_map.size(), "grave", "graves"));
