@@ -3,11 +3,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "gravesite/site_error.h"
 #include "gravesite/site_links.h"
 #include "gravesite/site_run.h"
+#include "gravesite/templates.h"
 #include "web/canvas.h"
 #include "web/links.h"
 #include "web/output_file.h"
@@ -95,26 +94,31 @@ std::vector<MapName> find_maps(Run& run) {
 }
 
 // The graves that register rows name and no map does, each once, in the
-// order of their first rows, with a page of their own in unmapped/.
+// order of their first rows, with a page of their own in unmapped/. Their
+// files are taken before the maps' pages, which are checked against them.
 std::vector<Grave> graves_on_no_map(Run& run) {
+  // A page's name stays well below the 255 bytes of a file name.
+  constexpr std::size_t kNameBytes = 200;
   std::vector<Grave> graves;
-  std::unordered_set<std::string> files;
   for (const RegisterRow& row : run.graves.rows) {
     if (run.identifiers.contains(row.grave)) continue;
     run.identifiers.insert(row.grave);
-    // The page's name keeps letters, digits, "-" and "_"; two graves whose
-    // names differ elsewhere get a number after it.
+    // The page's name keeps letters, digits, "-" and "_" of the first
+    // kNameBytes bytes; two graves whose names differ elsewhere get a
+    // number after it.
     std::string name;
-    for (const char c : row.grave) {
+    for (const char c : row.grave.substr(0, kNameBytes)) {
       const bool kept = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                         c == '-' || c == '_';
       name += kept ? c : '_';
     }
     std::string file = "unmapped/" + name + ".htm";
-    for (int n = 2; files.contains(file) || run.pages.contains(file); ++n) {
+    for (int n = 2; run.pages.contains(file); ++n) {
       file = "unmapped/" + name + "-" + std::to_string(n) + ".htm";
     }
-    files.insert(file);
+    run.pages.try_emplace(file,
+                          PageOwner{std::string(kRegisterName), row.line});
+    run.page_files.insert(file);
     Grave& grave = graves.emplace_back();
     grave.file = file;
     grave.page = url_of(file);
@@ -186,25 +190,35 @@ void make_site(Run& run, const std::string& root) {
   note_unused(run);
 }
 
-// The site made in its place, and the summary of the run.
-// The run's one way out with a site: the new site put in the place of the
-// old one, then its summary written. (The summary is made before the site
-// is committed, so that the two steps can swap: a summary written and
-// flushed first leaves the old site when standard output fails.) Gives
-// the exit status.
+// The run's one way out with a site: its summary written and flushed,
+// then the new site put in the place of the old one, so that a standard
+// output that fails leaves the old site as it was (dropping `out` removes
+// the new one). Once finish() gives 0 nothing is left that can fail.
+// Gives the exit status.
 int commit_site_and_summary(web::OutputFolder& out, const Options& options,
                             const std::string& summary, bool problems) {
-  if (const int error = out.finish(); error != 0) {
-    throw SiteError{options.output, std::strerror(error)};
-  }
+  errno = 0;
   if (!common::write_all(1, summary)) {
     common::print_error(
-        kUsage.name,
-        "cannot write the summary: " +
-            std::string(std::strerror(errno != 0 ? errno : ENOSPC)));
+        kUsage.name, "cannot write the summary: " +
+                         common::describe_errno(errno != 0 ? errno : ENOSPC));
     return kFileFailed;
   }
+  if (const int error = out.finish(); error != 0) {
+    throw SiteError{options.output, common::describe_errno(error)};
+  }
   return options.strict && problems ? kProblemsFound : kWritten;
+}
+
+// The files in the folder of --templates that no page takes, a keeper's
+// misnamed template ("grave.htm") among them: each a problem of the run.
+void note_unknown_templates(Run& run) {
+  if (!run.options.templates) return;
+  const std::string& folder = *run.options.templates;
+  for (const std::string& name : unknown_template_files(folder)) {
+    run.problem(ProblemKind::kOther, folder + "/" + name, 0,
+                "no page takes this file of --templates");
+  }
 }
 
 // The files the data folder lacks, the site made beside its place, and
@@ -217,10 +231,12 @@ int make_site_in_place(Run& run) {
   }
   make_missing(run);
   read_lists(run);
+  note_unknown_templates(run);
   web::OutputFolder out;
   if (const int error = out.open(options.output); error != 0) {
-    throw SiteError{options.output, std::strerror(error)};
+    throw SiteError{options.output, common::describe_errno(error)};
   }
+  run.page_room = page_path_room(out.path());
   make_site(run, out.path());
   run.counts.folder = options.folder;
   run.counts.site = options.output;

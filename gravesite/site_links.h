@@ -6,8 +6,8 @@
 // Which links open a page, and which page, is web::page_of_link's rule
 // (web/links.h), which mapview checks maps by too: only a plain relative
 // path inside the site gets a page, and none of the site's own files and
-// folders (index.html, search.html, style.css, the area pages a.html to
-// z.html, pictures/, images/ and the mark .gravesite).
+// folders (index.html, search.html, style.css, sitemap.xml, the area pages
+// a.html to z.html, pictures/, images/ and the mark .gravesite).
 //
 // Pure functions of their arguments; never fail.
 #pragma once

@@ -20,6 +20,7 @@
 #include "gravesite/pictures.h"
 #include "gravesite/register.h"
 #include "gravesite/site_files.h"
+#include "gravesite/site_links.h"
 #include "gravesite/summary.h"
 #include "gravesite/templates.h"
 
@@ -47,6 +48,11 @@ struct Run {
   std::vector<bool> picture_used;                    // by listed picture
   std::vector<std::optional<ShownPicture>> placed;   // by listed picture
   std::unordered_map<std::string, PageOwner> pages;  // by file in the site
+  // The same files in byte order, and the most bytes a page's path may
+  // have in the site's folder: what a link's page is checked against
+  // (unmakeable_page) before it is taken.
+  PageFiles page_files;
+  std::size_t page_room = 0;
   std::unordered_set<std::string> identifiers;       // of every grave
   std::unordered_set<std::string> told_passed_over;  // names told of
   bool no_picture_there = false;  // no listed picture in the folder
