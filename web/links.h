@@ -42,7 +42,8 @@ struct RefusedLink {
 //   bytes: "names no file that can be made";
 // - a first part that is one of the site's own files and folders
 //   (index.html, search.html, style.css, sitemap.xml, the area pages a.html
-//   to z.html, pictures, images, and kSiteMark): "would replace the site's own NAME".
+//   to z.html, pictures, images, and kSiteMark): "would replace the
+//   site's own NAME".
 [[nodiscard]] std::variant<LinkedPage, RefusedLink> page_of_link(
     std::string_view link);
 
