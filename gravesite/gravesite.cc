@@ -1,7 +1,9 @@
 #include "gravesite/gravesite.h"
 
+#include <sys/random.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <optional>
@@ -16,6 +18,7 @@
 #include "gravesite/contents.h"
 #include "gravesite/made_files.h"
 #include "gravesite/options.h"
+#include "gravesite/page_text.h"
 #include "gravesite/page_values.h"
 #include "gravesite/site_error.h"
 #include "gravesite/site_links.h"
@@ -156,6 +159,69 @@ void make_on_no_map(Run& run, std::vector<Grave>& graves,
   run.counts.pages += graves.size();
 }
 
+// A text no template and no value holds: "<gravesite-rows-", 32 random hex
+// digits and ">", so that {{rows}} writes it escaped.
+std::string rows_marker() {
+  unsigned char bytes[16] = {};
+  if (::getrandom(bytes, sizeof bytes, 0) !=
+      static_cast<ssize_t>(sizeof bytes)) {
+    throw SiteError{std::string(kUsage.name), common::describe_errno(errno)};
+  }
+  std::string marker = "<gravesite-rows-";
+  for (const unsigned char byte : bytes) {
+    marker += common::hex_digit(byte >> 4u);
+    marker += common::hex_digit(byte);
+  }
+  return marker + ">";
+}
+
+// search.html, with `rows` (emptied) where its template puts them. The
+// template is rendered with a marker for the rows, which then take its
+// place: through the template library the rows of every grave, the bulk
+// of the site's largest page, would be held four times over (the value,
+// its copy, the library's line buffer and the page).
+std::string search_page(Run& run, std::string& rows) {
+  const std::string marker = rows_marker();
+  const std::string escaped_marker = escape_for_page(marker);
+  std::string frame;
+  run.templates.render(PageKind::kSearch,
+                       search_values(run.site, run.graves, marker), frame);
+  const bool escaped_there = frame.find(escaped_marker) != std::string::npos;
+  const std::size_t first = frame.find(marker);
+  if (!escaped_there && first != std::string::npos &&
+      frame.find(marker, first + 1) == std::string::npos) {
+    // The rows once, as the built-in template has them: the page is made
+    // around them in their own buffer, whose growth has mostly left room.
+    rows.insert(0, frame, 0, first);
+    rows.append(frame, first + marker.size());
+    return std::move(rows);
+  }
+  std::string escaped_rows;
+  if (escaped_there) {
+    escaped_rows = escape_for_page(rows);
+  }
+  std::string page;
+  page.reserve(frame.size() + rows.size());
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t raw = frame.find(marker, at);
+    const std::size_t escaped = frame.find(escaped_marker, at);
+    const std::size_t next = std::min(raw, escaped);
+    page.append(frame, at,
+                next == std::string::npos ? std::string::npos : next - at);
+    if (next == std::string::npos) break;
+    if (next == raw) {
+      page += rows;
+      at = raw + marker.size();
+    } else {
+      page += escaped_rows;
+      at = escaped + escaped_marker.size();
+    }
+  }
+  std::string().swap(rows);
+  return page;
+}
+
 // Every page of the site, into the output folder.
 void make_site(Run& run, const std::string& root) {
   const std::vector<MapName> maps = find_maps(run);
@@ -176,11 +242,9 @@ void make_site(Run& run, const std::string& root) {
     areas.push_back(make_area(run, map, search_rows));
   }
   make_on_no_map(run, on_no_map, search_rows);
-  std::string page;
-  run.templates.render(PageKind::kSearch,
-                       search_values(run.site, run.graves, search_rows), page);
+  std::string page = search_page(run, search_rows);
   run.writer->write("search.html", page);
-  page.clear();
+  std::string().swap(page);
   run.templates.render(PageKind::kIndex,
                        index_values(run.site, areas, on_no_map, run.graves),
                        page);

@@ -67,6 +67,22 @@ class Templates(unittest.TestCase):
                 self.assertEqual([], [n for n in os.listdir(data)
                                       if n.startswith(".")])
 
+    def test_the_search_rows_wherever_a_template_puts_them(self):
+        with Folder() as f:
+            data = small_data(f)
+            f.put("own/search.html", b"<{{{rows}}}|{{rows}}|{{{rows}}}>\n")
+            done = gravesite("--templates", f.path("own"), data)
+            self.assertEqual(0, done.status, done.stderr)
+            page = f.read("data", "site", "search.html")
+            raw, escaped, again = page[1:-2].split(b"|")
+            self.assertIn(b"<td>Lee, Ann</td>", raw)
+            self.assertEqual(raw, again)
+            for byte, reference in ((b"&", b"&amp;"), (b"<", b"&lt;"),
+                                    (b">", b"&gt;"), (b'"', b"&quot;"),
+                                    (b"'", b"&#39;")):
+                raw = raw.replace(byte, reference)
+            self.assertEqual(raw, escaped)
+
     def test_a_list_repeated_inside_itself_stops_the_run(self):
         with Folder() as f:
             data = small_data(f)
