@@ -62,7 +62,7 @@ AreaMap read_area_map(Run& run, const std::string& map) {
     if (const std::string* refused = std::get_if<std::string>(&page)) {
       why_not = *refused;
     } else if (const SitePage& site_page = std::get<SitePage>(page);
-               !run.pages.contains(site_page.file)) {
+               !run.page_files.contains(site_page.file)) {
       // A page the file system cannot hold beside those taken is refused
       // here, alone, before its file is made.
       why_not = unmakeable_page(run.page_files, site_page.file, run.page_room);
@@ -77,9 +77,8 @@ AreaMap read_area_map(Run& run, const std::string& map) {
     const SitePage& site_page = std::get<SitePage>(page);
     area.href = site_page.url;
     const auto [owner, added] =
-        run.pages.try_emplace(site_page.file, PageOwner{map, area.number});
+        run.page_files.try_emplace(site_page.file, PageOwner{map, area.number});
     if (added) {
-      run.page_files.insert(site_page.file);
       Grave& grave = out.graves.emplace_back();
       grave.page = site_page.url;
       grave.file = site_page.file;

@@ -116,12 +116,11 @@ std::vector<Grave> graves_on_no_map(Run& run) {
       name += kept ? c : '_';
     }
     std::string file = "unmapped/" + name + ".htm";
-    for (int n = 2; run.pages.contains(file); ++n) {
+    for (int n = 2; run.page_files.contains(file); ++n) {
       file = "unmapped/" + name + "-" + std::to_string(n) + ".htm";
     }
-    run.pages.try_emplace(file,
-                          PageOwner{std::string(kRegisterName), row.line});
-    run.page_files.insert(file);
+    run.page_files.try_emplace(file,
+                               PageOwner{std::string(kRegisterName), row.line});
     Grave& grave = graves.emplace_back();
     grave.file = file;
     grave.page = url_of(file);

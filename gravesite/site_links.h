@@ -13,8 +13,8 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -32,8 +32,15 @@ struct SitePage {
 [[nodiscard]] std::variant<SitePage, std::string> page_of_link(
     std::string_view href);
 
-// The files of the pages a run has taken so far ("b/bb012a.htm").
-using PageFiles = std::set<std::string, std::less<>>;
+// Where a page is linked from first: the summary names it for the others.
+struct PageOwner {
+  std::string map;  // "mapb.txt", or the register for a grave on no map
+  std::size_t line = 0;
+};
+
+// The pages a run has taken so far, by file ("b/bb012a.htm"), in byte
+// order.
+using PageFiles = std::map<std::string, PageOwner, std::less<>>;
 
 // Why the page `file` (a SitePage's file) cannot be made beside the pages
 // of `taken`, a text for the summary after the link, or nothing when it

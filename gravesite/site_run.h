@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -29,12 +28,6 @@ namespace gravesite {
 inline constexpr std::string_view kRegisterName = "graves.csv";
 inline constexpr std::string_view kListingName = "orientm.txt";
 
-// Where a page is linked from first: the summary names it for the others.
-struct PageOwner {
-  std::string map;  // "mapb.txt"
-  std::size_t line = 0;
-};
-
 struct Run {
   Options options;
   Site site;
@@ -44,13 +37,12 @@ struct Run {
   Register graves;  // the register; empty when there is none
   bool has_register = false;
   PictureList listing;
-  std::vector<bool> row_used;                        // by register row
-  std::vector<bool> picture_used;                    // by listed picture
-  std::vector<std::optional<ShownPicture>> placed;   // by listed picture
-  std::unordered_map<std::string, PageOwner> pages;  // by file in the site
-  // The same files in byte order, and the most bytes a page's path may
-  // have in the site's folder: what a link's page is checked against
-  // (unmakeable_page) before it is taken.
+  std::vector<bool> row_used;                       // by register row
+  std::vector<bool> picture_used;                   // by listed picture
+  std::vector<std::optional<ShownPicture>> placed;  // by listed picture
+  // The pages taken, and the most bytes a page's path may have in the
+  // site's folder: what a link's page is checked against (unmakeable_page)
+  // before it is taken.
   PageFiles page_files;
   std::size_t page_room = 0;
   std::unordered_set<std::string> identifiers;       // of every grave
