@@ -79,7 +79,7 @@ void read_register_file(Run& run) {
   std::optional<std::string> path = find_file(run, run.files, kRegisterName);
   if (!path) path = run.files.find_any(kRegisterName);
   if (!path) return;
-  run.graves = read_register(read_whole_file(*path));
+  run.graves = read_register(read_whole_file(*path, kMaxRegisterBytes));
   if (!run.graves.names_graves) {
     throw SiteError{*path,
                     "no column is named grave (with a comma, a semicolon or "

@@ -27,6 +27,9 @@ namespace gravesite {
 
 inline constexpr std::string_view kRegisterName = "graves.csv";
 inline constexpr std::string_view kListingName = "orientm.txt";
+// The largest register read: a run holds some 10 times the bytes of its
+// maps and register at its peak, so this one's 1 GiB at most.
+inline constexpr std::uint64_t kMaxRegisterBytes = std::uint64_t{100} << 20;
 
 struct Run {
   Options options;

@@ -148,6 +148,20 @@ class OneBadLineAlone(unittest.TestCase):
             self.assertNotIn(b"style.css:", done.stdout)
 
 
+class Register(unittest.TestCase):
+    def test_a_register_over_100_mib_is_refused_with_its_name(self):
+        with Folder() as f:
+            data = small_data(f)
+            with open(f.path("data", "graves.csv"), "r+b") as register:
+                register.truncate((100 << 20) + 1)  # sparse: no disk used
+            done = gravesite(data)
+            self.assertEqual(1, done.status)
+            self.assertEqual(b"gravesite: " + f.path("data", "graves.csv")
+                             .encode() + b": larger than 100 MiB: not a file "
+                             b"of the data folder\n", done.stderr)
+            self.assertFalse(os.path.exists(f.path("data", "site")))
+
+
 class Summary(unittest.TestCase):
     def test_a_summary_that_cannot_be_written_leaves_the_old_site(self):
         with Folder() as f:
