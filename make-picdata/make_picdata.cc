@@ -156,7 +156,8 @@ void list_folder(Listing& listing, const std::string& folder) {
   }
   if (error) {
     listing.problems.push_back(
-        {folder, "cannot read the folder: " + common::describe_errno(error.value())});
+        {folder,
+         "cannot read the folder: " + common::describe_errno(error.value())});
     return;
   }
   std::sort(names.begin(), names.end());  // byte order, unsigned
