@@ -86,11 +86,13 @@ AreaMap read_area_map(Run& run, const std::string& map) {
       grave.alt = alt;
       out.grave_lines.push_back(area.number);
     } else {
-      run.problem(
-          ProblemKind::kSharedPage, map, area.number,
-          alt + ": links " + site_page.url + " as " +
-              (owner->second.map == map ? "" : owner->second.map + ":") +
-              "line " + std::to_string(owner->second.line) + " does: one page");
+      run.problem(ProblemKind::kSharedPage, map, area.number,
+                  alt + ": links " + site_page.url + " as " +
+                      (owner->second.map == map
+                           ? ""
+                           : std::string(owner->second.map) + ":") +
+                      "line " + std::to_string(owner->second.line) +
+                      " does: one page");
     }
   }
   out.areas = std::move(file.areas);

@@ -119,8 +119,7 @@ std::vector<Grave> graves_on_no_map(Run& run) {
     for (int n = 2; run.page_files.contains(file); ++n) {
       file = "unmapped/" + name + "-" + std::to_string(n) + ".htm";
     }
-    run.page_files.try_emplace(file,
-                               PageOwner{std::string(kRegisterName), row.line});
+    run.page_files.try_emplace(file, PageOwner{kRegisterName, row.line});
     Grave& grave = graves.emplace_back();
     grave.file = file;
     grave.page = url_of(file);

@@ -34,7 +34,9 @@ struct SitePage {
 
 // Where a page is linked from first: the summary names it for the others.
 struct PageOwner {
-  std::string map;  // "mapb.txt", or the register for a grave on no map
+  // "mapb.txt", or the register for a grave on no map: a name that lives
+  // as long as the pages taken (a map's name held for the run).
+  std::string_view map;
   std::size_t line = 0;
 };
 
