@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/diagnostic.h"
 #include "common/version.h"
 #include "common/writer.h"
 
@@ -219,7 +220,7 @@ int refuse_command_line(const ProgramUsage& usage, std::string_view error) {
   constexpr int kErrors = 2;
   std::string text(usage.name);
   text += ": ";
-  text += error;
+  text += shown(error);  // an argument's control bytes as \xNN
   text += '\n';
   text += usage_line(usage);
   (void)write_all(kErrors, text);

@@ -74,7 +74,8 @@ struct CommandLine {
 [[nodiscard]] std::optional<int> answer_command_line(const CommandLine& line,
                                                      const ProgramUsage& usage);
 
-// Writes "NAME: ERROR" and the usage line to standard error, for a usage
+// Writes "NAME: ERROR" (its bytes 0 to 31 and 127 shown as \xNN, as
+// common::shown shows them) and the usage line to standard error, for a usage
 // error that a program finds in what was read; gives 2, the exit status.
 [[nodiscard]] int refuse_command_line(const ProgramUsage& usage,
                                       std::string_view error);

@@ -4,10 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <optional>
 #include <utility>
 #include <variant>
 
+#include "common/diagnostic.h"
 #include "gravesite/site_links.h"
 #include "web/lines.h"
 #include "web/map_file.h"
@@ -19,7 +20,7 @@ namespace {
 web::MapFile read_map(const Run& run, const std::string& map) {
   const std::string path = run.options.folder + "/" + map;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw SiteError{path, std::strerror(errno)};
+  if (fd < 0) throw SiteError{path, common::describe_errno(errno)};
   std::string why;
   std::optional<web::MapFile> file = web::read_map_file(fd, why);
   ::close(fd);
@@ -57,32 +58,42 @@ AreaMap read_area_map(Run& run, const std::string& map) {
   for (web::MapArea& area : file.areas) {
     const std::string& alt = area.alt;
     const auto page = page_of_link(area.href);
-    if (const std::string* why_not = std::get_if<std::string>(&page)) {
+    std::optional<std::string> why_not;
+    if (const std::string* refused = std::get_if<std::string>(&page)) {
+      why_not = *refused;
+    } else if (const SitePage& site_page = std::get<SitePage>(page);
+               !run.page_files.contains(site_page.file)) {
+      // A page the file system cannot hold beside those taken is refused
+      // here, alone, before its file is made.
+      why_not = unmakeable_page(run.page_files, site_page.file, run.page_room);
+    }
+    if (why_not) {
       run.problem(ProblemKind::kRefusedLink, map, area.number,
                   alt + ": the link " + area.href + " " + *why_not +
                       ": no page, and no link on the area page");
       area.href.clear();
+      continue;
+    }
+    const SitePage& site_page = std::get<SitePage>(page);
+    area.href = site_page.url;
+    const auto [owner, added] =
+        run.page_files.try_emplace(site_page.file, PageOwner{map, area.number});
+    if (added) {
+      Grave& grave = out.graves.emplace_back();
+      grave.page = site_page.url;
+      grave.file = site_page.file;
+      grave.identifier = site_page.identifier;
+      grave.alt = alt;
+      grave.area_line = static_cast<std::size_t>(&area - file.areas.data());
+      out.grave_lines.push_back(area.number);
     } else {
-      const SitePage& site_page = std::get<SitePage>(page);
-      area.href = site_page.url;
-      const auto [owner, added] =
-          run.pages.try_emplace(site_page.file, PageOwner{map, area.number});
-      if (added) {
-        Grave& grave = out.graves.emplace_back();
-        grave.page = site_page.url;
-        grave.file = site_page.file;
-        grave.identifier = site_page.identifier;
-        grave.alt = alt;
-        grave.area_line = static_cast<std::size_t>(&area - file.areas.data());
-        out.grave_lines.push_back(area.number);
-      } else {
-        run.problem(
-            ProblemKind::kSharedPage, map, area.number,
-            alt + ": links " + site_page.url + " as " +
-                (owner->second.map == map ? "" : owner->second.map + ":") +
-                "line " + std::to_string(owner->second.line) +
-                " does: one page");
-      }
+      run.problem(ProblemKind::kSharedPage, map, area.number,
+                  alt + ": links " + site_page.url + " as " +
+                      (owner->second.map == map
+                           ? ""
+                           : std::string(owner->second.map) + ":") +
+                      "line " + std::to_string(owner->second.line) +
+                      " does: one page");
     }
   }
   out.areas = std::move(file.areas);

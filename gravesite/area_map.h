@@ -22,8 +22,10 @@ struct AreaMap {
 // The map `map` of the data folder. Each link gets the page
 // web::page_of_link gives it, when that page is not linked already (in
 // this map or an earlier one); a link refused, a page linked twice and a
-// line that is no area line are problems of the run. Throws SiteError when
-// the map cannot be read.
+// line that is no area line are problems of the run; the pages taken go
+// into run.page_files, which names `map` for them (so `map` must stay
+// alive as long as the pages are looked up). Throws SiteError when the map
+// cannot be read.
 [[nodiscard]] AreaMap read_area_map(Run& run, const std::string& map);
 
 // The identifiers of the graves whose pages the links of the map `map`

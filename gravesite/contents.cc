@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/diagnostic.h"
 #include "common/texts.h"
 #include "gravesite/site_links.h"
 #include "web/image.h"
@@ -26,13 +26,13 @@ std::optional<web::ImageSize> place_picture(Run& run, const std::string& path,
                                             std::string_view problem_file,
                                             std::size_t line) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw SiteError{path, std::strerror(errno)};
+  if (fd < 0) throw SiteError{path, common::describe_errno(errno)};
   web::ImageError error;
   const std::optional<web::ImageInfo> info = web::read_image_info(fd, error);
   ::close(fd);
   if (!info) {
     if (error.fault == web::ImageFault::kUnreadable) {
-      throw SiteError{path, std::strerror(error.error)};
+      throw SiteError{path, common::describe_errno(error.error)};
     }
     run.problem(kind, std::string(problem_file), line,
                 name + ": " + web::describe(error) +
@@ -83,7 +83,7 @@ void read_register_file(Run& run) {
   std::optional<std::string> path = find_file(run, run.files, kRegisterName);
   if (!path) path = run.files.find_any(kRegisterName);
   if (!path) return;
-  run.graves = read_register(read_whole_file(*path));
+  run.graves = read_register(read_whole_file(*path, kMaxRegisterBytes));
   if (!run.graves.names_graves) {
     throw SiteError{*path,
                     "no column is named grave (with a comma, a semicolon or "

@@ -1,15 +1,14 @@
 #include "gravesite/gravesite.h"
 
+#include <sys/random.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -20,11 +19,13 @@
 #include "gravesite/contents.h"
 #include "gravesite/made_files.h"
 #include "gravesite/options.h"
+#include "gravesite/page_text.h"
 #include "gravesite/page_values.h"
 #include "gravesite/site_error.h"
 #include "gravesite/site_links.h"
 #include "gravesite/site_run.h"
 #include "gravesite/sitemap.h"
+#include "gravesite/templates.h"
 #include "web/canvas.h"
 #include "web/links.h"
 #include "web/output_file.h"
@@ -99,26 +100,29 @@ std::vector<MapName> find_maps(Run& run) {
 }
 
 // The graves that register rows name and no map does, each once, in the
-// order of their first rows, with a page of their own in unmapped/.
+// order of their first rows, with a page of their own in unmapped/. Their
+// files are taken before the maps' pages, which are checked against them.
 std::vector<Grave> graves_on_no_map(Run& run) {
+  // A page's name stays well below the 255 bytes of a file name.
+  constexpr std::size_t kNameBytes = 200;
   std::vector<Grave> graves;
-  std::unordered_set<std::string> files;
   for (const RegisterRow& row : run.graves.rows) {
     if (run.identifiers.contains(row.grave)) continue;
     run.identifiers.insert(row.grave);
-    // The page's name keeps letters, digits, "-" and "_"; two graves whose
-    // names differ elsewhere get a number after it.
+    // The page's name keeps letters, digits, "-" and "_" of the first
+    // kNameBytes bytes; two graves whose names differ elsewhere get a
+    // number after it.
     std::string name;
-    for (const char c : row.grave) {
+    for (const char c : row.grave.substr(0, kNameBytes)) {
       const bool kept = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                         c == '-' || c == '_';
       name += kept ? c : '_';
     }
     std::string file = "unmapped/" + name + ".htm";
-    for (int n = 2; files.contains(file) || run.pages.contains(file); ++n) {
+    for (int n = 2; run.page_files.contains(file); ++n) {
       file = "unmapped/" + name + "-" + std::to_string(n) + ".htm";
     }
-    files.insert(file);
+    run.page_files.try_emplace(file, PageOwner{kRegisterName, row.line});
     Grave& grave = graves.emplace_back();
     grave.file = file;
     grave.page = url_of(file);
@@ -158,25 +162,81 @@ void make_on_no_map(Run& run, std::vector<Grave>& graves,
 
 // sitemap.xml: the index, the search, the area pages and every grave's
 // page (those on no map too), in that order, the graves' by their paths.
-void write_sitemap(Run& run, std::span<const AreaInfo> areas,
-                   std::span<const Grave> on_no_map) {
-  if (run.pages.contains(std::string(kSitemapName))) {
-    const PageOwner& owner = run.pages.at(std::string(kSitemapName));
-    run.problem(ProblemKind::kOther, owner.map, owner.line,
-                "a grave's page is sitemap.xml: no sitemap written");
-    return;
-  }
+// No grave's page can be sitemap.xml: the links refuse the site's own
+// files.
+void write_sitemap(Run& run, std::span<const AreaInfo> areas) {
   std::vector<std::string> pages = {"index.html", "search.html"};
   for (const AreaInfo& area : areas)
     pages.push_back(area_page(area.letter));
   std::vector<std::string> graves;
-  for (const auto& [file, owner] : run.pages)
+  for (const auto& [file, owner] : run.page_files)
     graves.push_back(url_of(file));
-  for (const Grave& grave : on_no_map)
-    graves.push_back(grave.page);
   std::sort(graves.begin(), graves.end());
   pages.insert(pages.end(), graves.begin(), graves.end());
   run.writer->write(kSitemapName, sitemap_xml(run.options.base_url, pages));
+}
+
+// A text no template and no value holds: "<gravesite-rows-", 32 random hex
+// digits and ">", so that {{rows}} writes it escaped.
+std::string rows_marker() {
+  unsigned char bytes[16] = {};
+  if (::getrandom(bytes, sizeof bytes, 0) !=
+      static_cast<ssize_t>(sizeof bytes)) {
+    throw SiteError{std::string(kUsage.name), common::describe_errno(errno)};
+  }
+  std::string marker = "<gravesite-rows-";
+  for (const unsigned char byte : bytes) {
+    marker += common::hex_digit(byte >> 4u);
+    marker += common::hex_digit(byte);
+  }
+  return marker + ">";
+}
+
+// search.html, with `rows` (emptied) where its template puts them. The
+// template is rendered with a marker for the rows, which then take its
+// place: through the template library the rows of every grave, the bulk
+// of the site's largest page, would be held four times over (the value,
+// its copy, the library's line buffer and the page).
+std::string search_page(Run& run, std::string& rows) {
+  const std::string marker = rows_marker();
+  const std::string escaped_marker = escape_for_page(marker);
+  std::string frame;
+  run.templates.render(PageKind::kSearch,
+                       search_values(run.site, run.graves, marker), frame);
+  const bool escaped_there = frame.find(escaped_marker) != std::string::npos;
+  const std::size_t first = frame.find(marker);
+  if (!escaped_there && first != std::string::npos &&
+      frame.find(marker, first + 1) == std::string::npos) {
+    // The rows once, as the built-in template has them: the page is made
+    // around them in their own buffer, whose growth has mostly left room.
+    rows.insert(0, frame, 0, first);
+    rows.append(frame, first + marker.size());
+    return std::move(rows);
+  }
+  std::string escaped_rows;
+  if (escaped_there) {
+    escaped_rows = escape_for_page(rows);
+  }
+  std::string page;
+  page.reserve(frame.size() + rows.size());
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t raw = frame.find(marker, at);
+    const std::size_t escaped = frame.find(escaped_marker, at);
+    const std::size_t next = std::min(raw, escaped);
+    page.append(frame, at,
+                next == std::string::npos ? std::string::npos : next - at);
+    if (next == std::string::npos) break;
+    if (next == raw) {
+      page += rows;
+      at = raw + marker.size();
+    } else {
+      page += escaped_rows;
+      at = escaped + escaped_marker.size();
+    }
+  }
+  std::string().swap(rows);
+  return page;
 }
 
 // Every page of the site, into the output folder.
@@ -201,41 +261,49 @@ void make_site(Run& run, const std::string& root) {
     areas.push_back(make_area(run, map, search_rows));
   }
   make_on_no_map(run, on_no_map, search_rows);
-  std::string page;
-  run.templates.render(PageKind::kSearch,
-                       search_values(run.site, run.graves, search_rows), page);
+  std::string page = search_page(run, search_rows);
   run.writer->write("search.html", page);
-  page.clear();
+  std::string().swap(page);
   run.templates.render(PageKind::kIndex,
                        index_values(run.site, areas, on_no_map, run.graves),
                        page);
   run.writer->write("index.html", page);
   run.counts.pages += 2;
   if (has_old_site) run.counts.changed = run.writer->changed();
-  if (!run.options.base_url.empty()) write_sitemap(run, areas, on_no_map);
+  if (!run.options.base_url.empty()) write_sitemap(run, areas);
   run.copies->finish();
   note_unused(run);
 }
 
-// The site made in its place, and the summary of the run.
-// The run's one way out with a site: the new site put in the place of the
-// old one, then its summary written. (The summary is made before the site
-// is committed, so that the two steps can swap: a summary written and
-// flushed first leaves the old site when standard output fails.) Gives
-// the exit status.
+// The run's one way out with a site: its summary written and flushed,
+// then the new site put in the place of the old one, so that a standard
+// output that fails leaves the old site as it was (dropping `out` removes
+// the new one). Once finish() gives 0 nothing is left that can fail.
+// Gives the exit status.
 int commit_site_and_summary(web::OutputFolder& out, const Options& options,
                             const std::string& summary, bool problems) {
-  if (const int error = out.finish(); error != 0) {
-    throw SiteError{options.output, std::strerror(error)};
-  }
+  errno = 0;
   if (!common::write_all(1, summary)) {
     common::print_error(
-        kUsage.name,
-        "cannot write the summary: " +
-            std::string(std::strerror(errno != 0 ? errno : ENOSPC)));
+        kUsage.name, "cannot write the summary: " +
+                         common::describe_errno(errno != 0 ? errno : ENOSPC));
     return kFileFailed;
   }
+  if (const int error = out.finish(); error != 0) {
+    throw SiteError{options.output, common::describe_errno(error)};
+  }
   return options.strict && problems ? kProblemsFound : kWritten;
+}
+
+// The files in the folder of --templates that no page takes, a keeper's
+// misnamed template ("grave.htm") among them: each a problem of the run.
+void note_unknown_templates(Run& run) {
+  if (!run.options.templates) return;
+  const std::string& folder = *run.options.templates;
+  for (const std::string& name : unknown_template_files(folder)) {
+    run.problem(ProblemKind::kOther, folder + "/" + name, 0,
+                "no page takes this file of --templates");
+  }
 }
 
 // The files the data folder lacks, the site made beside its place, and
@@ -248,10 +316,12 @@ int make_site_in_place(Run& run) {
   }
   make_missing(run);
   read_lists(run);
+  note_unknown_templates(run);
   web::OutputFolder out;
   if (const int error = out.open(options.output); error != 0) {
-    throw SiteError{options.output, std::strerror(error)};
+    throw SiteError{options.output, common::describe_errno(error)};
   }
+  run.page_room = page_path_room(out.path());
   make_site(run, out.path());
   run.counts.folder = options.folder;
   run.counts.site = options.output;

@@ -7,13 +7,13 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 #include "area-image/area_image.h"
 #include "common/console.h"
+#include "common/diagnostic.h"
 #include "common/texts.h"
 #include "common/writer.h"
 #include "gravesite/contents.h"
@@ -31,7 +31,7 @@ constexpr std::string_view kListingFiles[] = {"picdata.txt", "orient.txt",
                                               "orientm.txt"};
 
 [[noreturn]] void fail(const std::string& file, int error) {
-  throw SiteError{file, std::strerror(error)};
+  throw SiteError{file, common::describe_errno(error)};
 }
 
 std::string file_name(const std::string& path) {

@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "common/diagnostic.h"
 #include "common/texts.h"
 #include "common/writer.h"
 #include "web/whole_file.h"
@@ -19,7 +19,7 @@ namespace gravesite {
 namespace {
 
 [[noreturn]] void fail(const std::string& file, int error) {
-  throw SiteError{file, std::strerror(error)};
+  throw SiteError{file, common::describe_errno(error)};
 }
 
 // The descriptor of a folder, closed however its reading ends.
@@ -195,7 +195,9 @@ void SiteWriter::link_or_copy(const std::string& source,
   }
   std::error_code error;
   if (!std::filesystem::copy_file(source, path, error)) {
-    throw SiteError{source, error.message() + " (copying it to " + path + ")"};
+    throw SiteError{source, common::describe_errno(error.value()) +
+                                " (copying it to " + std::string(file) +
+                                " in the site)"};
   }
   compare_with_old(file, path, false);
 }

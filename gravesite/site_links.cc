@@ -43,8 +43,8 @@ std::optional<std::string> unmakeable_page(const PageFiles& taken,
   // The pages inside `file` as a folder follow "FILE/" in byte order.
   const std::string inside = std::string(file) + "/";
   const auto next = taken.lower_bound(inside);
-  if (next != taken.end() && next->starts_with(inside)) {
-    return kCannot + "it is the folder of the page " + *next;
+  if (next != taken.end() && next->first.starts_with(inside)) {
+    return kCannot + "it is the folder of the page " + next->first;
   }
   return std::nullopt;
 }

@@ -6,15 +6,15 @@
 // Which links open a page, and which page, is web::page_of_link's rule
 // (web/links.h), which mapview checks maps by too: only a plain relative
 // path inside the site gets a page, and none of the site's own files and
-// folders (index.html, search.html, style.css, the area pages a.html to
-// z.html, pictures/, images/ and the mark .gravesite).
+// folders (index.html, search.html, style.css, sitemap.xml, the area pages
+// a.html to z.html, pictures/, images/ and the mark .gravesite).
 //
 // Pure functions of their arguments; never fail.
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -32,8 +32,17 @@ struct SitePage {
 [[nodiscard]] std::variant<SitePage, std::string> page_of_link(
     std::string_view href);
 
-// The files of the pages a run has taken so far ("b/bb012a.htm").
-using PageFiles = std::set<std::string, std::less<>>;
+// Where a page is linked from first: the summary names it for the others.
+struct PageOwner {
+  // "mapb.txt", or the register for a grave on no map: a name that lives
+  // as long as the pages taken (a map's name held for the run).
+  std::string_view map;
+  std::size_t line = 0;
+};
+
+// The pages a run has taken so far, by file ("b/bb012a.htm"), in byte
+// order.
+using PageFiles = std::map<std::string, PageOwner, std::less<>>;
 
 // Why the page `file` (a SitePage's file) cannot be made beside the pages
 // of `taken`, a text for the summary after the link, or nothing when it

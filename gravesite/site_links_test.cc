@@ -77,7 +77,11 @@ TEST(PageOfLink, EveryOtherLinkIsRefusedWithItsReason) {
 // A page that the file system cannot hold beside the pages before it is
 // refused alone; the pages before it stay.
 TEST(UnmakeablePage, APageThatWouldBeAFolderOrIsTooLong) {
-  const PageFiles taken = {"b", "c/x.htm", "d/e/f.htm"};
+  const PageFiles taken = {
+      {"b",         {}},
+      {"c/x.htm",   {}},
+      {"d/e/f.htm", {}}
+  };
   const std::string kCannot = "names no file that can be made: ";
   const struct {
     std::string file;

@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "gravesite/pictures.h"
 #include "gravesite/register.h"
 #include "gravesite/site_files.h"
+#include "gravesite/site_links.h"
 #include "gravesite/summary.h"
 #include "gravesite/templates.h"
 
@@ -28,12 +28,9 @@ namespace gravesite {
 
 inline constexpr std::string_view kRegisterName = "graves.csv";
 inline constexpr std::string_view kListingName = "orientm.txt";
-
-// Where a page is linked from first: the summary names it for the others.
-struct PageOwner {
-  std::string map;  // "mapb.txt"
-  std::size_t line = 0;
-};
+// The largest register read: a run holds some 10 times the bytes of its
+// maps and register at its peak, so this one's 1 GiB at most.
+inline constexpr std::uint64_t kMaxRegisterBytes = std::uint64_t{100} << 20;
 
 struct Run {
   Options options;
@@ -44,10 +41,14 @@ struct Run {
   Register graves;  // the register; empty when there is none
   bool has_register = false;
   PictureList listing;
-  std::vector<bool> row_used;                        // by register row
-  std::vector<bool> picture_used;                    // by listed picture
-  std::vector<std::optional<ShownPicture>> placed;   // by listed picture
-  std::unordered_map<std::string, PageOwner> pages;  // by file in the site
+  std::vector<bool> row_used;                       // by register row
+  std::vector<bool> picture_used;                   // by listed picture
+  std::vector<std::optional<ShownPicture>> placed;  // by listed picture
+  // The pages taken, and the most bytes a page's path may have in the
+  // site's folder: what a link's page is checked against (unmakeable_page)
+  // before it is taken.
+  PageFiles page_files;
+  std::size_t page_room = 0;
   std::unordered_set<std::string> identifiers;       // of every grave
   std::unordered_set<std::string> told_passed_over;  // names told of
   bool no_picture_there = false;  // no listed picture in the folder

@@ -51,8 +51,9 @@ std::string decoded(std::string_view part) {
 }
 
 bool is_own_file(std::string_view first) {
-  constexpr std::string_view kOwn[] = {"index.html", "search.html", "style.css",
-                                       "pictures",   "images",      kSiteMark};
+  constexpr std::string_view kOwn[] = {
+      "index.html", "search.html", "style.css", "sitemap.xml",
+      "pictures",   "images",      kSiteMark};
   if (std::ranges::find(kOwn, first) != std::end(kOwn)) return true;
   return first.size() == 6 && first[0] >= 'a' && first[0] <= 'z' &&
          first.substr(1) == ".html";

@@ -41,8 +41,9 @@ struct RefusedLink {
 // - a part that holds a "/" or a NUL once decoded, or has more than 255
 //   bytes: "names no file that can be made";
 // - a first part that is one of the site's own files and folders
-//   (index.html, search.html, style.css, the area pages a.html to z.html,
-//   pictures, images, and kSiteMark): "would replace the site's own NAME".
+//   (index.html, search.html, style.css, sitemap.xml, the area pages a.html
+//   to z.html, pictures, images, and kSiteMark): "would replace the
+//   site's own NAME".
 [[nodiscard]] std::variant<LinkedPage, RefusedLink> page_of_link(
     std::string_view link);
 

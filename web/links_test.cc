@@ -81,7 +81,8 @@ TEST(PageOfLink, AsABrowserResolvesIt) {
       {"index.html",                          "refused: would replace the site's own index.html"                              },
       {"b.html",                          "refused: would replace the site's own b.html"    },
       {"pictures/x.jpg",                          "refused: would replace the site's own pictures"                      },
-      {"%2Egravesite",                          "refused: would replace the site's own .gravesite"      },
+      {"sitemap.xml",                          "refused: would replace the site's own sitemap.xml"       },
+      {"%2Egravesite",                          "refused: would replace the site's own .gravesite"                     },
   };
   for (const auto& r : kRows) {
     EXPECT_EQ(r.page, opened(r.link)) << r.link;

@@ -15,6 +15,8 @@ class CommandLine(unittest.TestCase):
             (["--version"], 0, b"gravesite (graveground) ", b""),
             ([], 2, b"", b"gravesite: missing FOLDER operand\n" + usage),
             (["a", "b"], 2, b"", b"gravesite: unexpected argument 'b'\n"),
+            (["a", "\x1b]0;x\x07"], 2, b"",
+             b"gravesite: unexpected argument '\\x1B]0;x\\x07'\n"),
             (["--bogus", "a"], 2, b"", b"gravesite: unknown option"),
             (["-o", "", "a"], 2, b"", b"gravesite: a folder name is empty\n"),
             (["--title"], 2, b"", b"gravesite: option '--title' needs"),

@@ -51,14 +51,14 @@ class BaseUrl(unittest.TestCase):
             self.assertNotIn(b"canonical",
                              f.read("data", "site", "index.html"))
 
-    def test_a_grave_page_named_sitemap_xml_keeps_its_place(self):
+    def test_a_link_to_sitemap_xml_is_refused_and_the_sitemap_written(self):
         with Folder() as f:
             f.put("data/mapb.txt", area(1, 2, 3, 4, b"sitemap.xml", b"S"))
             done = gravesite("--base-url", BASE, f.path("data"))
             self.assertEqual(0, done.status)
-            self.assertIn(b"mapb.txt:1: a grave's page is sitemap.xml: no "
-                          b"sitemap written\n", done.stdout)
-            self.assertIn(b"<title>S - Graves</title>",
+            self.assertIn(b"mapb.txt:1: S: the link sitemap.xml would replace "
+                          b"the site's own sitemap.xml", done.stdout)
+            self.assertIn(b"<urlset",
                           f.read("data", "site", "sitemap.xml"))
 
     def test_an_address_that_is_no_web_address_is_refused(self):

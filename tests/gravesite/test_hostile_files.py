@@ -4,9 +4,10 @@ it was and no temporary folder."""
 
 import fcntl
 import os
+import subprocess
 import unittest
 
-from sitedata import Folder, gravesite, small_data
+from sitedata import Folder, area, gravesite, program, small_data
 
 
 def entries_template(inner):
@@ -66,6 +67,22 @@ class Templates(unittest.TestCase):
                 self.assertEqual([], [n for n in os.listdir(data)
                                       if n.startswith(".") and n != ".site.cache"])
 
+    def test_the_search_rows_wherever_a_template_puts_them(self):
+        with Folder() as f:
+            data = small_data(f)
+            f.put("own/search.html", b"<{{{rows}}}|{{rows}}|{{{rows}}}>\n")
+            done = gravesite("--templates", f.path("own"), data)
+            self.assertEqual(0, done.status, done.stderr)
+            page = f.read("data", "site", "search.html")
+            raw, escaped, again = page[1:-2].split(b"|")
+            self.assertIn(b"<td class=\"name\">Lee, Ann</td>", raw)
+            self.assertEqual(raw, again)
+            for byte, reference in ((b"&", b"&amp;"), (b"<", b"&lt;"),
+                                    (b">", b"&gt;"), (b'"', b"&quot;"),
+                                    (b"'", b"&#39;")):
+                raw = raw.replace(byte, reference)
+            self.assertEqual(raw, escaped)
+
     def test_a_list_repeated_inside_itself_stops_the_run(self):
         with Folder() as f:
             data = small_data(f)
@@ -77,6 +94,91 @@ class Templates(unittest.TestCase):
                 b"gravesite: " + f.path("own", "index.html").encode() +
                 b': the section "areas" repeats its list inside an item of '
                 b"that list\n", done.stderr)
+
+
+class OneBadLineAlone(unittest.TestCase):
+    def test_a_link_whose_file_cannot_be_made_is_refused_alone(self):
+        long_link = b"/".join([b"x" * 250] * 17)
+        cannot = b" names no file that can be made: "
+        cases = [
+            ("a page's folder would be a page", b"b/x.htm", b"b/x.htm/y.htm",
+             cannot + b"b/x.htm is a page, not a folder"),
+            ("a page would be a page's folder", b"b/bb001.htm", b"b",
+             cannot + b"it is the folder of the page b/bb001.htm"),
+            ("17 parts of 250 bytes", b"b/bb001.htm", long_link, None),
+        ]
+        for what, first, second, why in cases:
+            with self.subTest(what), Folder() as f:
+                data = small_data(f)
+                f.put("data/mapb.txt", area(1, 1, 9, 9, first, b"B1") +
+                      area(11, 1, 19, 9, second, b"B2"))
+                done = gravesite(data)
+                self.assertEqual(0, done.status, done.stderr)
+                if why is None:
+                    # PATH_MAX less the temporary folder, a slash and a NUL.
+                    room = 4096 - len(data + "/.gravesite-Ab3xY9") - 2
+                    why = cannot + b"its path has 4266 bytes, more than the " \
+                        + str(room).encode() + b" the site's folder leaves"
+                self.assertIn(b"\nmapb.txt:2: B2: the link " + second + why +
+                              b": no page, and no link on the area page\n",
+                              done.stdout)
+                self.assertNotIn(b".gravesite-", done.stdout + done.stderr)
+                site = f.files("data", "site")
+                self.assertIn(os.path.join("b", "bb001.htm")
+                              if first == b"b/bb001.htm" else
+                              os.path.join("b", "x.htm"), site)
+                self.assertIn(os.path.join("c", "c001.htm"), site)
+                self.assertNotIn(b'href="' + second + b'"',
+                                 f.read("data", "site", "b.html"))
+                self.assertEqual([], [n for n in os.listdir(data)
+                                      if n.startswith(".") and n != ".site.cache"])
+
+    def test_a_file_no_page_takes_in_templates_is_a_problem_line(self):
+        with Folder() as f:
+            data = small_data(f)
+            f.put("own/grave.htm", b"{{title}}\n")
+            f.put("own/notes.txt", b"mine\n")
+            f.put("own/style.css", b"body {}\n")
+            done = gravesite("--templates", f.path("own"), data)
+            self.assertEqual(0, done.status, done.stderr)
+            for name in ("grave.htm", "notes.txt"):
+                self.assertIn(b"\n" + f.path("own", name).encode() +
+                              b": no page takes this file of --templates\n",
+                              done.stdout)
+            self.assertNotIn(b"style.css:", done.stdout)
+
+
+class Register(unittest.TestCase):
+    def test_a_register_over_100_mib_is_refused_with_its_name(self):
+        with Folder() as f:
+            data = small_data(f)
+            with open(f.path("data", "graves.csv"), "r+b") as register:
+                register.truncate((100 << 20) + 1)  # sparse: no disk used
+            done = gravesite(data)
+            self.assertEqual(1, done.status)
+            self.assertEqual(b"gravesite: " + f.path("data", "graves.csv")
+                             .encode() + b": larger than 100 MiB: not a file "
+                             b"of the data folder\n", done.stderr)
+            self.assertFalse(os.path.exists(f.path("data", "site")))
+
+
+class Summary(unittest.TestCase):
+    def test_a_summary_that_cannot_be_written_leaves_the_old_site(self):
+        with Folder() as f:
+            data = small_data(f)
+            self.assertEqual(0, gravesite(data).status)
+            before = f.files("data", "site")
+            f.put("data/graves.csv", b"grave,Name\r\nc001,Changed\r\n")
+            with open("/dev/full", "wb") as full:
+                done = subprocess.run(
+                    [program("gravesite"), data], stdin=subprocess.DEVNULL,
+                    stdout=full, stderr=subprocess.PIPE, timeout=120)
+            self.assertEqual(1, done.returncode, done.stderr)
+            self.assertEqual(b"gravesite: cannot write the summary: no space "
+                             b"left on the device\n", done.stderr)
+            self.assertEqual(before, f.files("data", "site"))
+            self.assertEqual([], [n for n in os.listdir(data)
+                                  if n.startswith(".") and n != ".site.cache"])
 
 
 class Leftovers(unittest.TestCase):
