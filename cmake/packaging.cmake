@@ -37,7 +37,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link, as dpkg-shlibdeps finds them, and
-# libvips, which web/image.cc opens when it reads a picture.
+# libvips, which web/vips.cc opens when a picture is read.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # area-image draws its text in DejaVu Sans, which cairo finds through
 # fontconfig at run time: no library names it.
