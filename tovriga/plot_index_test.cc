@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/numbers.h"
+#include "tovriga/outline_test_support.h"
 
 namespace tovriga {
 namespace {
@@ -19,21 +20,8 @@ using drawing::in_polygon;
 using drawing::Point;
 using drawing::signed_area;
 
-// A calibration of one pixel a drawing unit, y down from 100.
-Calibration unit_pixels() {
-  Calibration c;
-  c.scale_x = 1;
-  c.scale_y = 1;
-  c.image_height = 100;
-  return c;
-}
-
-Outline square(double x, double y, double side, std::int64_t line) {
-  return {
-      {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}},
-      line
-  };
-}
+using testing::square;
+using testing::unit_pixels;
 
 TEST(PlotIndex, TheSmallestOutlineAroundThePoint) {
   // Nested squares, pixels with y down: the inner one spans rows 60 to 80.

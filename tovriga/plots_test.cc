@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/reader.h"
+#include "tovriga/outline_test_support.h"
 
 namespace tovriga {
 namespace {
@@ -192,21 +193,8 @@ TEST(LineLoops, TheSmallestLoopAroundEachPoint) {
   EXPECT_EQ((std::vector<double>{4, 20, 20}), areas);
 }
 
-// A calibration of one pixel a drawing unit, y down from 100.
-Calibration unit_pixels() {
-  Calibration c;
-  c.scale_x = 1;
-  c.scale_y = 1;
-  c.image_height = 100;
-  return c;
-}
-
-Outline square(double x, double y, double side, std::int64_t line) {
-  return {
-      {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}},
-      line
-  };
-}
+using testing::square;
+using testing::unit_pixels;
 
 TEST(PlotMap, AnOutlineOfTwoGraveLabelsGoesToNeither) {
   PlotMap map(
