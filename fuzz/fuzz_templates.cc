@@ -37,7 +37,7 @@ data values_for_pages() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  static const kainjow::mustache::data values = values_for_pages();
+  static const gravesite::Values values(values_for_pages());
   const std::string text(fuzz::bytes_of(data, size));
   std::optional<kainjow::mustache::mustache> page;
   try {
@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     FUZZ_CHECK(error.file.starts_with("t.html:"));  // a line, always
     return 0;
   }
-  std::string out;
+  std::string text_out;
+  gravesite::TextOut out(text_out);
   try {
     gravesite::render_template(*page, "t.html", values, out, 1 << 20);
   } catch (const gravesite::SiteError& error) {

@@ -119,17 +119,17 @@ data step_values(const Grave& grave, std::string_view root) {
   return values;
 }
 
-// The graves as the index and the area pages list them: each with its
-// href, alt and names (false when the register names none).
-data grave_list(std::span<const Grave> graves, const Register& r) {
-  data list(data::type::list);
-  for (const Grave& grave : graves) {
-    data item = step_values(grave, "");
-    const std::string names = names_of(grave, r);
+// Sets `name` of `values` to the graves as the index and the area pages
+// list them: each with its href, alt and names (false when the register
+// names none).
+void put_grave_list(Values& values, const std::string& name,
+                    std::span<const Grave> graves, const Register& r) {
+  values.put_list(name, graves.size(), [graves, &r](std::size_t i) {
+    data item = step_values(graves[i], "");
+    const std::string names = names_of(graves[i], r);
     put(item, "names", names.empty() ? data(false) : data(names));
-    list.push_back(std::move(item));
-  }
-  return list;
+    return item;
+  });
 }
 
 // How an area line is drawn over its image, in the image's pixels: its
@@ -173,18 +173,52 @@ std::string label_of(const std::string& alt, const std::string& names) {
   return "Grave " + alt + (names.empty() ? "" : ": " + names);
 }
 
-// Each register row of `grave` as an object of its fields by heading, for
+// A register row as an object of its fields by heading, for
 // {{#register}}{{Name}}{{/register}}.
-data register_values(const Grave& grave, const Register& r) {
-  data rows(data::type::list);
-  for (const std::size_t row : grave.rows) {
-    data fields;
-    for (std::size_t i = 0; i < r.headings.size(); ++i) {
-      put(fields, r.headings[i], r.rows[row].values[i]);
-    }
-    rows.push_back(std::move(fields));
+data register_values(const RegisterRow& row, const Register& r) {
+  data fields;
+  for (std::size_t i = 0; i < r.headings.size(); ++i) {
+    put(fields, r.headings[i], row.values[i]);
   }
-  return rows;
+  return fields;
+}
+
+// A register row as the grave page shows it: its fields, each with its
+// heading and value.
+data entry_values(const RegisterRow& row, const Register& r) {
+  data fields(data::type::list);
+  for (std::size_t i = 0; i < r.headings.size(); ++i) {
+    data field;
+    put(field, "heading", r.headings[i]);
+    put(field, "value", row.values[i]);
+    fields.push_back(field);
+  }
+  data entry;
+  put(entry, "fields", fields);
+  return entry;
+}
+
+// Map line `i`, `a`, as the area page draws it; `grave` is the grave its
+// link opens, or null.
+data area_line_values(const web::MapArea& a, std::size_t i, const Grave* grave,
+                      const Register& r) {
+  data item = outline_values(a);
+  put(item, "coords", a.coords);
+  put(item, "href", a.href.empty() ? data(false) : data(a.href));
+  put(item, "alt", a.alt);
+  const std::string names = grave ? names_of(*grave, r) : "";
+  put(item, "label", label_of(a.alt, names));
+  const bool has_row = grave && !grave->rows.empty();
+  const bool has_picture = grave && grave->picture;
+  put(item, "has_row", has_row);
+  put(item, "has_picture", has_picture);
+  put(item, "kind",
+      std::string(has_row ? "row" : "no-row") +
+          (has_picture ? " picture" : ""));
+  // The first area line of a grave is the one its page links to.
+  put(item, "id",
+      grave && grave->area_line == i ? data(grave->identifier) : data(false));
+  return item;
 }
 
 // The names of the column "name" (any case) of a grave's rows, joined;
@@ -275,72 +309,60 @@ data index_values(const Site& site, std::span<const AreaInfo> areas) {
   return values;
 }
 
-data area_values(const Site& site, const AreaInfo& area,
-                 std::span<const web::MapArea> areas,
-                 std::span<const Grave> graves, const Register& r) {
-  data values = page_values(site, area_page(area.letter));
-  put(values, "area", area_name_values(area, ""));
-  put(values, "map_name", "area-" + std::string(1, area.letter));
-  put(values, "canvas", size_values(area.canvas));
-  put(values, "blank", !area.image);
-  put(values, "blank_image", std::string(web::kBlankImage));
+Values area_values(const Site& site, const AreaInfo& area,
+                   std::span<const web::MapArea> areas,
+                   std::span<const Grave> graves, const Register& r) {
+  Values values(page_values(site, area_page(area.letter)));
+  data& root = values.root();
+  put(root, "area", area_name_values(area, ""));
+  put(root, "map_name", "area-" + std::string(1, area.letter));
+  put(root, "canvas", size_values(area.canvas));
+  put(root, "blank", !area.image);
+  put(root, "blank_image", std::string(web::kBlankImage));
   data image(false);
   if (area.image) {
     image = size_values(area.image->size);
     put(image, "src", area.image->src);
   }
-  put(values, "image", image);
+  put(root, "image", image);
   std::unordered_map<std::string_view, std::size_t> by_page;
   for (std::size_t i = 0; i < graves.size(); ++i)
     by_page[graves[i].page] = i;
-  data lines(data::type::list);
-  for (std::size_t i = 0; i < areas.size(); ++i) {
-    const web::MapArea& a = areas[i];
-    data item = outline_values(a);
-    put(item, "coords", a.coords);
-    put(item, "href", a.href.empty() ? data(false) : data(a.href));
-    put(item, "alt", a.alt);
-    const auto found = by_page.find(a.href);
-    const Grave* grave = a.href.empty() || found == by_page.end()
-                             ? nullptr
-                             : &graves[found->second];
-    const std::string names = grave ? names_of(*grave, r) : "";
-    put(item, "label", label_of(a.alt, names));
-    const bool has_row = grave && !grave->rows.empty();
-    const bool has_picture = grave && grave->picture;
-    put(item, "has_row", has_row);
-    put(item, "has_picture", has_picture);
-    put(item, "kind",
-        std::string(has_row ? "row" : "no-row") +
-            (has_picture ? " picture" : ""));
-    // The first area line of a grave is the one its page links to.
-    put(item, "id",
-        grave && grave->area_line == i ? data(grave->identifier) : data(false));
-    lines.push_back(std::move(item));
-  }
-  put(values, "areas", lines);
-  put(values, "graves", grave_list(graves, r));
-  put(values, "graves_text", web::count_text(graves.size(), "grave", "graves"));
+  values.put_list(
+      "areas", areas.size(),
+      [areas, graves, &r, by_page = std::move(by_page)](std::size_t i) {
+        const web::MapArea& a = areas[i];
+        const auto found = by_page.find(a.href);
+        const Grave* grave = a.href.empty() || found == by_page.end()
+                                 ? nullptr
+                                 : &graves[found->second];
+        return area_line_values(a, i, grave, r);
+      });
+  put_grave_list(values, "graves", graves, r);
+  put(root, "graves_text", web::count_text(graves.size(), "grave", "graves"));
   return values;
 }
 
 namespace {
 
 // The page of graves[at], in `area` or, when null, on no map.
-data grave_page_values(const Site& site, const AreaInfo* area,
-                       std::span<const web::MapArea> areas,
-                       std::span<const Grave> graves, std::size_t at,
-                       const Register& r) {
+Values grave_page_values(const Site& site, const AreaInfo* area,
+                         std::span<const web::MapArea> areas,
+                         std::span<const Grave> graves, std::size_t at,
+                         const Register& r) {
   const Grave& grave = graves[at];
   const std::string root = root_of(grave.page);
-  data values = page_values(site, grave.page);
+  Values made(page_values(site, grave.page));
+  data& values = made.root();
   data about;
   put(about, "alt", grave.alt);
   put(about, "identifier", grave.identifier);
   const std::string name = named_as(grave, r);
   put(about, "name", name.empty() ? data(false) : data(name));
   put(values, "grave", about);
-  put(values, "register", register_values(grave, r));
+  made.put_list("register", grave.rows.size(), [&grave, &r](std::size_t i) {
+    return register_values(r.rows[grave.rows[i]], r);
+  });
   data place(false);
   if (area && grave.area_line && *grave.area_line < areas.size()) {
     const web::MapArea& line = areas[*grave.area_line];
@@ -364,20 +386,9 @@ data grave_page_values(const Site& site, const AreaInfo* area,
   }
   put(values, "place", place);
   put(values, "area", area ? area_name_values(*area, root) : data(false));
-  data entries(data::type::list);
-  for (const std::size_t row : grave.rows) {
-    data fields(data::type::list);
-    for (std::size_t i = 0; i < r.headings.size(); ++i) {
-      data field;
-      put(field, "heading", r.headings[i]);
-      put(field, "value", r.rows[row].values[i]);
-      fields.push_back(field);
-    }
-    data entry;
-    put(entry, "fields", fields);
-    entries.push_back(entry);
-  }
-  put(values, "entries", entries);
+  made.put_list("entries", grave.rows.size(), [&grave, &r](std::size_t i) {
+    return entry_values(r.rows[grave.rows[i]], r);
+  });
   put(values, "picture",
       grave.picture ? picture_values(*grave.picture, root,
                                      shown_box(false, grave.picture->landscape))
@@ -393,63 +404,68 @@ data grave_page_values(const Site& site, const AreaInfo* area,
       at > 0 ? step_values(graves[at - 1], root) : data(false));
   put(values, "next",
       at + 1 < graves.size() ? step_values(graves[at + 1], root) : data(false));
-  return values;
+  return made;
 }
 
 // The rows of search.html for `graves`, `area_name` in the area column.
-data search_rows_in(std::string_view area_name, std::span<const Grave> graves,
-                    const Register& r) {
-  const std::string name(area_name);
-  const std::optional<std::size_t> name_at = name_column(r);
-  data list(data::type::list);
-  const auto add = [&](const Grave& grave, const RegisterRow* row) {
-    data item = step_values(grave, "");
-    put(item, "area", name);
-    data cells(data::type::list);
-    data fields(data::type::list);
-    for (std::size_t i = 0; i < r.headings.size(); ++i) {
-      const std::string value = row ? row->values[i] : std::string();
-      data field;
-      put(field, "heading", r.headings[i]);
-      put(field, "value", value);
-      put(field, "name", name_at == i);
-      fields.push_back(std::move(field));
-      cells.push_back(value);
-    }
-    put(item, "cells", cells);
-    put(item, "fields", fields);
-    list.push_back(std::move(item));
-  };
-  for (const Grave& grave : graves) {
-    if (grave.rows.empty()) add(grave, nullptr);
-    for (const std::size_t row : grave.rows)
-      add(grave, &r.rows[row]);
+Values search_rows_in(std::string_view area_name, std::span<const Grave> graves,
+                      const Register& r) {
+  // Each row by its grave and its register row, npos for a grave without.
+  std::vector<std::pair<std::size_t, std::size_t>> rows;
+  for (std::size_t i = 0; i < graves.size(); ++i) {
+    if (graves[i].rows.empty()) rows.emplace_back(i, std::string::npos);
+    for (const std::size_t row : graves[i].rows)
+      rows.emplace_back(i, row);
   }
-  data values;
-  put(values, "graves", list);
+  Values values;
+  const std::size_t count = rows.size();
+  values.put_list(
+      "graves", count,
+      [graves, &r, rows = std::move(rows), name = std::string(area_name),
+       name_at = name_column(r)](std::size_t i) {
+        const auto [grave, row] = rows[i];
+        data item = step_values(graves[grave], "");
+        put(item, "area", name);
+        data cells(data::type::list);
+        data fields(data::type::list);
+        for (std::size_t column = 0; column < r.headings.size(); ++column) {
+          const std::string value = row == std::string::npos
+                                        ? std::string()
+                                        : r.rows[row].values[column];
+          data field;
+          put(field, "heading", r.headings[column]);
+          put(field, "value", value);
+          put(field, "name", name_at == column);
+          fields.push_back(std::move(field));
+          cells.push_back(value);
+        }
+        put(item, "cells", cells);
+        put(item, "fields", fields);
+        return item;
+      });
   return values;
 }
 
 }  // namespace
 
-data grave_values(const Site& site, const AreaInfo& area,
-                  std::span<const web::MapArea> areas,
-                  std::span<const Grave> graves, std::size_t at,
-                  const Register& r) {
+Values grave_values(const Site& site, const AreaInfo& area,
+                    std::span<const web::MapArea> areas,
+                    std::span<const Grave> graves, std::size_t at,
+                    const Register& r) {
   return grave_page_values(site, &area, areas, graves, at, r);
 }
 
-data grave_on_no_map_values(const Site& site, std::span<const Grave> graves,
-                            std::size_t at, const Register& r) {
+Values grave_on_no_map_values(const Site& site, std::span<const Grave> graves,
+                              std::size_t at, const Register& r) {
   return grave_page_values(site, nullptr, {}, graves, at, r);
 }
 
-data index_values(const Site& site, std::span<const AreaInfo> areas,
-                  std::span<const Grave> on_no_map, const Register& r) {
-  data values = index_values(site, areas);
-  put(values, "on_no_map", grave_list(on_no_map, r));
-  put(values, "has_on_no_map", !on_no_map.empty());
-  put(values, "on_no_map_text",
+Values index_values(const Site& site, std::span<const AreaInfo> areas,
+                    std::span<const Grave> on_no_map, const Register& r) {
+  Values values(index_values(site, areas));
+  put_grave_list(values, "on_no_map", on_no_map, r);
+  put(values.root(), "has_on_no_map", !on_no_map.empty());
+  put(values.root(), "on_no_map_text",
       web::count_text(on_no_map.size(), "grave", "graves"));
   return values;
 }
@@ -473,14 +489,14 @@ data search_values(const Site& site, const Register& r, std::string_view rows) {
   return values;
 }
 
-data search_rows_values(const AreaInfo& area, std::span<const Grave> graves,
-                        const Register& r) {
+Values search_rows_values(const AreaInfo& area, std::span<const Grave> graves,
+                          const Register& r) {
   return search_rows_in(
       std::string(1, static_cast<char>(area.letter - 'a' + 'A')), graves, r);
 }
 
-data search_rows_on_no_map_values(std::span<const Grave> graves,
-                                  const Register& r) {
+Values search_rows_on_no_map_values(std::span<const Grave> graves,
+                                    const Register& r) {
   return search_rows_in("not on a map", graves, r);
 }
 

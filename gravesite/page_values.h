@@ -8,7 +8,10 @@
 // "../". A value that may be missing is false, never left out, so that a
 // name is not looked up in an enclosing section instead.
 //
-// Pure functions of their arguments; never fail.
+// Pure functions of their arguments; never fail. The lists that grow with
+// the register and the maps are made one item at a time as a page is
+// rendered (gravesite/values.h), from the graves, map lines and register
+// given here, which must outlive the values.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "gravesite/register.h"
+#include "gravesite/values.h"
 #include "web/image_size.h"
 #include "web/map_file.h"
 
@@ -99,16 +103,18 @@ struct AreaInfo {
 
 // The same, and the graves on no map: on_no_map (each with href, alt and
 // names), has_on_no_map and on_no_map_text ("2 graves").
-[[nodiscard]] kainjow::mustache::data index_values(
-    const Site& site, std::span<const AreaInfo> areas,
-    std::span<const Grave> on_no_map, const Register& r);
+[[nodiscard]] Values index_values(const Site& site,
+                                  std::span<const AreaInfo> areas,
+                                  std::span<const Grave> on_no_map,
+                                  const Register& r);
 
 // <a>.html: the image or the blank canvas, the map's areas, the graves in
 // map order. Each area's href is its page's link as the site writes it,
 // empty when the link is refused (gravesite/area_map.h).
-[[nodiscard]] kainjow::mustache::data area_values(
-    const Site& site, const AreaInfo& area, std::span<const web::MapArea> areas,
-    std::span<const Grave> graves, const Register& r);
+[[nodiscard]] Values area_values(const Site& site, const AreaInfo& area,
+                                 std::span<const web::MapArea> areas,
+                                 std::span<const Grave> graves,
+                                 const Register& r);
 
 // The part of an area's image that a grave page shows around the grave
 // whose outline reaches from (left, top) to (right, bottom): at most
@@ -121,16 +127,17 @@ inline constexpr web::ImageSize kPlaceBox{640, 400};
 
 // The page of graves[at], with its neighbours in map order; `areas` are
 // the map's, which the grave's area_line indexes.
-[[nodiscard]] kainjow::mustache::data grave_values(
-    const Site& site, const AreaInfo& area, std::span<const web::MapArea> areas,
-    std::span<const Grave> graves, std::size_t at, const Register& r);
+[[nodiscard]] Values grave_values(const Site& site, const AreaInfo& area,
+                                  std::span<const web::MapArea> areas,
+                                  std::span<const Grave> graves, std::size_t at,
+                                  const Register& r);
 
 // The page of graves[at], a grave that the register names and no map
 // does: as grave_values, with area false and its neighbours among such
 // graves.
-[[nodiscard]] kainjow::mustache::data grave_on_no_map_values(
-    const Site& site, std::span<const Grave> graves, std::size_t at,
-    const Register& r);
+[[nodiscard]] Values grave_on_no_map_values(const Site& site,
+                                            std::span<const Grave> graves,
+                                            std::size_t at, const Register& r);
 
 // search.html around its rows, which go where {{{rows}}} stands.
 [[nodiscard]] kainjow::mustache::data search_values(const Site& site,
@@ -139,11 +146,12 @@ inline constexpr web::ImageSize kPlaceBox{640, 400};
 
 // The rows of search.html for the graves of one area: one per register
 // row of a grave, one for a grave without any.
-[[nodiscard]] kainjow::mustache::data search_rows_values(
-    const AreaInfo& area, std::span<const Grave> graves, const Register& r);
+[[nodiscard]] Values search_rows_values(const AreaInfo& area,
+                                        std::span<const Grave> graves,
+                                        const Register& r);
 
 // The same for the graves on no map, "not on a map" in the area column.
-[[nodiscard]] kainjow::mustache::data search_rows_on_no_map_values(
-    std::span<const Grave> graves, const Register& r);
+[[nodiscard]] Values search_rows_on_no_map_values(std::span<const Grave> graves,
+                                                  const Register& r);
 
 }  // namespace gravesite

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,14 +13,18 @@ namespace {
 using kainjow::mustache::data;
 
 // The string at the dotted path `names` of `values`, "false" for false,
-// "?" when there is none.
-std::string at(const data& values, std::vector<const char*> names) {
-  const data* d = &values;
+// "?" when there is none; an item of a list made one at a time is made.
+std::string at(const Values& values, std::vector<const char*> names) {
+  const data* d = &values.root();
+  std::deque<data> made;
   for (const char* name : names) {
     if (d->is_list()) {
       const std::size_t i = std::stoul(name);
       if (i >= d->list_value().size()) return "?";
       d = &d->list_value()[i];
+      if (std::optional<data> item = values.made(d)) {
+        d = &made.emplace_back(*std::move(item));
+      }
     } else {
       d = d->get(name);
     }
@@ -96,7 +102,7 @@ TEST(GraveValues, LinksFromThePagesOwnFolder) {
       'b', std::nullopt, {600, 400},
         3
   };
-  const data values = grave_values(kSite, area, {}, graves, 1, r);
+  const Values values = grave_values(kSite, area, {}, graves, 1, r);
   const struct {
     std::vector<const char*> path;
     const char* value;
@@ -130,7 +136,7 @@ TEST(GraveValues, LinksFromThePagesOwnFolder) {
   for (const auto& row : kRows) {
     EXPECT_EQ(row.value, at(values, row.path)) << row.path.back();
   }
-  const data first = grave_values(kSite, area, {}, graves, 0, r);
+  const Values first = grave_values(kSite, area, {}, graves, 0, r);
   EXPECT_EQ("false", at(first, {"previous"}));
   EXPECT_EQ("../b/deeper/bb002.htm", at(first, {"next", "href"}));
   EXPECT_EQ("false", at(first, {"picture"}));
@@ -150,7 +156,7 @@ TEST(AreaValues, RefusedLinksAreNoLinksAndGravesKeepMapOrder) {
       'b', std::nullopt, {600, 400},
         3
   };
-  const data values = area_values(kSite, area, kAreas, graves, r);
+  const Values values = area_values(kSite, area, kAreas, graves, r);
   EXPECT_EQ("b/bb001.htm", at(values, {"areas", "0", "href"}));
   EXPECT_EQ("false", at(values, {"areas", "1", "href"}));
   EXPECT_EQ("40", at(values, {"areas", "1", "x"}));
@@ -201,7 +207,7 @@ TEST(AreaValues, OutlinesTellRowsAndPicturesApartAndTheFirstLineIsTheTarget) {
       'b', std::nullopt, {600, 400},
         3
   };
-  const data values = area_values(kSite, area, kAreas, graves, r);
+  const Values values = area_values(kSite, area, kAreas, graves, r);
   EXPECT_EQ("no-row", at(values, {"areas", "0", "kind"}));
   EXPECT_EQ("row picture", at(values, {"areas", "1", "kind"}));
   EXPECT_EQ("Grave BB002: Ann; Bo", at(values, {"areas", "1", "label"}));
@@ -210,7 +216,7 @@ TEST(AreaValues, OutlinesTellRowsAndPicturesApartAndTheFirstLineIsTheTarget) {
   EXPECT_EQ("bb002", at(values, {"areas", "2", "id"}));
   EXPECT_EQ("10,20 30,20 30,40 10,40", at(values, {"areas", "2", "points"}));
   EXPECT_EQ("rect", at(values, {"areas", "2", "shape"}));
-  const data grave = grave_values(kSite, area, kAreas, graves, 1, r);
+  const Values grave = grave_values(kSite, area, kAreas, graves, 1, r);
   EXPECT_EQ("../../b.html#bb002", at(grave, {"place", "href"}));
   EXPECT_EQ("0 0 600 400", at(grave, {"place", "view"}));
   EXPECT_EQ("Ann; Bo", at(grave, {"grave", "name"}));
@@ -227,8 +233,8 @@ TEST(SearchRowsValues, ARowPerRegisterRowOrPerGrave) {
       'b', std::nullopt, {600, 400},
         3
   };
-  const data values = search_rows_values(area, graves, r);
-  EXPECT_EQ(4u, values.get("graves")->list_value().size());
+  const Values values = search_rows_values(area, graves, r);
+  EXPECT_EQ(4u, values.root().get("graves")->list_value().size());
   EXPECT_EQ("", at(values, {"graves", "0", "cells", "0"}));
   EXPECT_EQ("Ann", at(values, {"graves", "1", "cells", "0"}));
   EXPECT_EQ("Bo", at(values, {"graves", "2", "cells", "0"}));

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <system_error>
 
 #include "common/diagnostic.h"
@@ -185,25 +186,34 @@ void check_template(const std::string& source, std::string_view text) {
 
 // The values a page looks up, counted, and a list refused that is
 // entered again inside one of its own items: {{#graves}}{{#graves}}
-// nested 64 deep would take the number of graves to the 64th power.
+// nested 64 deep would take the number of graves to the 64th power. An
+// item of a list that Values makes one at a time is made as it is entered
+// and dropped as it is left.
 class CountedContext : public kainjow::mustache::context<std::string> {
  public:
   struct Stop {
     std::string why;
   };
 
-  CountedContext(const data* values, std::uint64_t limit)
-      : context(values), entered_{values}, limit_(limit) {}
+  CountedContext(const Values& values, std::uint64_t limit)
+      : context(&values.root()),
+        values_(&values),
+        entered_{&values.root()},
+        made_(1),
+        limit_(limit) {}
 
   void push(const data* item) override {
     count();
     entered_.push_back(item);
-    context::push(item);
+    std::optional<data> made = values_->made(item);
+    made_.push_back(made ? std::make_unique<data>(std::move(*made)) : nullptr);
+    context::push(made_.back() ? made_.back().get() : item);
   }
 
   void pop() override {
-    entered_.pop_back();
     context::pop();
+    made_.pop_back();
+    entered_.pop_back();
   }
 
   const data* get(const std::string& name) const override {
@@ -236,14 +246,16 @@ class CountedContext : public kainjow::mustache::context<std::string> {
     }
   }
 
-  std::vector<const data*> entered_;
+  const Values* values_;
+  std::vector<const data*> entered_;         // as the lists hold them
+  std::vector<std::unique_ptr<data>> made_;  // by entered_, or null
   std::uint64_t limit_;
   mutable std::uint64_t lookups_ = 0;
 };
 
 // What the library writes a page to.
 struct PageSink {
-  std::string* out;
+  PageOut* out;
   PageSink& operator<<(const std::string& text) {
     out->append(text);
     return *this;
@@ -280,9 +292,9 @@ kainjow::mustache::mustache parse_template(const std::string& source,
 }
 
 void render_template(kainjow::mustache::mustache& page,
-                     const std::string& source, const data& values,
-                     std::string& out, std::uint64_t lookups) {
-  CountedContext context(&values, lookups);
+                     const std::string& source, const Values& values,
+                     PageOut& out, std::uint64_t lookups) {
+  CountedContext context(values, lookups);
   PageSink sink{&out};
   try {
     page.render(context, sink);
@@ -338,7 +350,7 @@ Templates::Templates(const std::optional<std::string>& folder) {
   stylesheet_ = load(kStylesheetName, ignored);
 }
 
-void Templates::render(PageKind kind, const data& values, std::string& out) {
+void Templates::render(PageKind kind, const Values& values, PageOut& out) {
   const auto at = static_cast<std::size_t>(kind);
   render_template(pages_[at], sources_[at], values, out);
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "gravesite/site_error.h"
+#include "gravesite/values.h"
 
 namespace gravesite {
 
@@ -48,14 +49,34 @@ inline constexpr std::uint64_t kMaxLookups = std::uint64_t{1} << 26;
 [[nodiscard]] kainjow::mustache::mustache parse_template(
     const std::string& source, const std::string& text);
 
+// Where a page is rendered to, piece by piece as the render makes it: a
+// page as large as the register need not be held whole.
+class PageOut {
+ public:
+  virtual ~PageOut() = default;
+  virtual void append(std::string_view text) = 0;
+};
+
+// A page rendered into a string.
+class TextOut : public PageOut {
+ public:
+  explicit TextOut(std::string& text) : text_(&text) {}
+  void append(std::string_view text) override {
+    text_->append(text);
+  }
+
+ private:
+  std::string* text_;
+};
+
 // Appends `page`, parsed by parse_template, rendered with `values` to
-// `out`. Throws SiteError{source, why} when a section repeats a list
-// inside an item of that list, when the render makes more than `lookups`
-// lookups, or when the template fails as it is rendered.
+// `out`, each item of a list of Values::put_list made as it is entered.
+// Throws SiteError{source, why} when a section repeats a list inside an
+// item of that list, when the render makes more than `lookups` lookups,
+// or when the template fails as it is rendered.
 void render_template(kainjow::mustache::mustache& page,
-                     const std::string& source,
-                     const kainjow::mustache::data& values, std::string& out,
-                     std::uint64_t lookups = kMaxLookups);
+                     const std::string& source, const Values& values,
+                     PageOut& out, std::uint64_t lookups = kMaxLookups);
 
 // The names of the entries of `folder` that are neither a page's template
 // nor the stylesheet, in byte order: files a keeper put there that no page
@@ -76,8 +97,11 @@ class Templates {
   // Appends the page `kind` rendered with `values` to `out`. Throws
   // SiteError when the template fails while it is rendered
   // (render_template).
-  void render(PageKind kind, const kainjow::mustache::data& values,
-              std::string& out);
+  void render(PageKind kind, const Values& values, PageOut& out);
+  void render(PageKind kind, const Values& values, std::string& out) {
+    TextOut text(out);
+    render(kind, values, text);
+  }
 
   [[nodiscard]] const std::string& stylesheet() const {
     return stylesheet_;

@@ -195,7 +195,8 @@ TEST(RenderTemplate, SectionsThatMultiplyStop) {
   const auto render = [&](const std::string& text, std::uint64_t lookups) {
     kainjow::mustache::mustache page = parse_template("t.html", text);
     std::string out;
-    render_template(page, "t.html", values, out, lookups);
+    TextOut sink(out);
+    render_template(page, "t.html", values, sink, lookups);
     return out;
   };
   EXPECT_EQ("xxx", render("{{#items}}{{v}}{{/items}}", kMaxLookups));
@@ -213,6 +214,34 @@ TEST(RenderTemplate, SectionsThatMultiplyStop) {
   EXPECT_THROW(
       (void)render("{{#items}}{{#others}}{{v}}{{/others}}{{/items}}", 20),
       SiteError);
+}
+
+// Each item of a list made one at a time is made as the render enters it,
+// and the page is what the same values made whole give.
+TEST(RenderTemplate, ListsMadeOneItemAtATime) {
+  std::vector<std::size_t> made;
+  Values values;
+  values.root().set("title", "T");
+  values.put_list("rows", 3, [&made](std::size_t i) {
+    made.push_back(i);
+    data row;
+    row.set("v", std::to_string(i));
+    return row;
+  });
+  values.put_list("none", 0, [](std::size_t) { return data(); });
+  const auto render = [&](const std::string& text) {
+    kainjow::mustache::mustache page = parse_template("t.html", text);
+    std::string out;
+    TextOut sink(out);
+    render_template(page, "t.html", values, sink);
+    return out;
+  };
+  EXPECT_EQ("T:[0 T][1 T][2 T] none.",
+            render("{{title}}:{{#rows}}[{{v}} {{title}}]{{/rows}}"
+                   "{{^rows}}no rows{{/rows}} {{^none}}none{{/none}}."));
+  EXPECT_EQ((std::vector<std::size_t>{0, 1, 2}), made);
+  EXPECT_THROW((void)render("{{#rows}}{{#rows}}{{v}}{{/rows}}{{/rows}}"),
+               SiteError);
 }
 
 TEST(UnknownTemplateFiles, EveryNameNoPageTakes) {
