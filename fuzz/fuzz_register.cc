@@ -76,7 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   FUZZ_CHECK(r.names_graves || r.rows.empty());
   std::size_t last_line = 0;
   for (const gravesite::RegisterRow& row : r.rows) {
-    FUZZ_CHECK(row.values.size() == r.headings.size());
     FUZZ_CHECK(!row.grave.empty() && row.line >= last_line);
     last_line = row.line;
     FUZZ_CHECK(r.rows_of(row.grave).size() >= 1);
@@ -84,13 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string page = pages_of(templates, r);
   FUZZ_CHECK(is_clean(page));
 
-  gravesite::Register plain = r;
-  for (std::string& heading : plain.headings)
-    heading = "h";
-  for (gravesite::RegisterRow& row : plain.rows) {
-    for (std::string& value : row.values)
-      value = "v";
-  }
+  gravesite::Register plain;
+  plain.headings.assign(r.headings.size(), "h");
+  const std::vector<std::string> values(r.headings.size(), "v");
+  for (const gravesite::RegisterRow& row : r.rows)
+    plain.add_row(row, values);
+  plain.index();
   FUZZ_CHECK(markup_bytes(page) == markup_bytes(pages_of(templates, plain)));
   return 0;
 }

@@ -43,9 +43,37 @@ struct MapName {
   std::string map;  // its file name in the data folder
 };
 
+// The page `kind` rendered with `values` as the file `file` of the site,
+// written as it is rendered.
+void write_page(Run& run, std::string_view file, PageKind kind,
+                const Values& values) {
+  SiteWriter::Page page(*run.writer, file);
+  run.templates.render(kind, values, page);
+  page.finish();
+}
+
+// The length of the start of `text` that ends with a whole UTF-8
+// character: all of it, unless it ends in the first bytes of one.
+std::size_t whole_characters(std::string_view text) {
+  std::size_t lead = text.size();
+  std::size_t after = 0;  // continuation bytes after the last lead byte
+  while (after < 3 && lead > 0 &&
+         (static_cast<unsigned char>(text[lead - 1]) & 0xC0u) == 0x80u) {
+    --lead;
+    ++after;
+  }
+  if (lead == 0) return text.size();
+  const auto byte = static_cast<unsigned char>(text[lead - 1]);
+  const std::size_t length = byte >= 0xF0u   ? 4
+                             : byte >= 0xE0u ? 3
+                             : byte >= 0xC0u ? 2
+                                             : 1;
+  return after + 1 < length ? lead - 1 : text.size();
+}
+
 // The pages of area `letter`, made from its map `map`: every grave's, then
 // the area's own; its rows of search.html are added to `search_rows`.
-AreaInfo make_area(Run& run, const MapName& name, std::string& search_rows) {
+AreaInfo make_area(Run& run, const MapName& name, PageOut& search_rows) {
   AreaInfo area;
   const char letter = name.letter;
   const std::string& map = name.map;
@@ -57,20 +85,13 @@ AreaInfo make_area(Run& run, const MapName& name, std::string& search_rows) {
   for (std::size_t i = 0; i < read.graves.size(); ++i) {
     find_contents(run, read.graves[i], map, read.grave_lines[i]);
   }
-  std::string page;
   for (std::size_t i = 0; i < read.graves.size(); ++i) {
-    page.clear();
-    run.templates.render(
-        PageKind::kGrave,
-        grave_values(run.site, area, read.areas, read.graves, i, run.graves),
-        page);
-    run.writer->write(read.graves[i].file, page);
+    write_page(
+        run, read.graves[i].file, PageKind::kGrave,
+        grave_values(run.site, area, read.areas, read.graves, i, run.graves));
   }
-  page.clear();
-  run.templates.render(
-      PageKind::kArea,
-      area_values(run.site, area, read.areas, read.graves, run.graves), page);
-  run.writer->write(area_page(letter), page);
+  write_page(run, area_page(letter), PageKind::kArea,
+             area_values(run.site, area, read.areas, read.graves, run.graves));
   run.templates.render(PageKind::kSearchRows,
                        search_rows_values(area, read.graves, run.graves),
                        search_rows);
@@ -135,7 +156,7 @@ std::vector<Grave> graves_on_no_map(Run& run) {
 // The pages of the graves on no map; their rows of search.html are added
 // to `search_rows`. Each row is a problem still: no map shows it.
 void make_on_no_map(Run& run, std::vector<Grave>& graves,
-                    std::string& search_rows) {
+                    PageOut& search_rows) {
   for (Grave& grave : graves) {
     const std::vector<std::size_t> rows = run.graves.rows_of(grave.identifier);
     for (const std::size_t row : rows) {
@@ -146,13 +167,9 @@ void make_on_no_map(Run& run, std::vector<Grave>& graves,
     find_contents(run, grave, kRegisterName,
                   run.graves.rows[rows.front()].line);
   }
-  std::string page;
   for (std::size_t i = 0; i < graves.size(); ++i) {
-    page.clear();
-    run.templates.render(
-        PageKind::kGrave,
-        grave_on_no_map_values(run.site, graves, i, run.graves), page);
-    run.writer->write(graves[i].file, page);
+    write_page(run, graves[i].file, PageKind::kGrave,
+               grave_on_no_map_values(run.site, graves, i, run.graves));
   }
   run.templates.render(PageKind::kSearchRows,
                        search_rows_on_no_map_values(graves, run.graves),
@@ -192,51 +209,44 @@ std::string rows_marker() {
   return marker + ">";
 }
 
-// search.html, with `rows` (emptied) where its template puts them. The
-// template is rendered with a marker for the rows, which then take its
-// place: through the template library the rows of every grave, the bulk
-// of the site's largest page, would be held four times over (the value,
-// its copy, the library's line buffer and the page).
-std::string search_page(Run& run, std::string& rows) {
+// search.html, with `rows` where its template puts them (as they stand
+// for {{{rows}}}, escaped for {{rows}}). The template is rendered with a
+// marker for the rows, which then take its place, read back from their
+// file: the rows of every grave, the bulk of the site's largest page, are
+// never held whole.
+void write_search_page(Run& run, ScratchFile& rows) {
   const std::string marker = rows_marker();
   const std::string escaped_marker = escape_for_page(marker);
   std::string frame;
   run.templates.render(PageKind::kSearch,
                        search_values(run.site, run.graves, marker), frame);
-  const bool escaped_there = frame.find(escaped_marker) != std::string::npos;
-  const std::size_t first = frame.find(marker);
-  if (!escaped_there && first != std::string::npos &&
-      frame.find(marker, first + 1) == std::string::npos) {
-    // The rows once, as the built-in template has them: the page is made
-    // around them in their own buffer, whose growth has mostly left room.
-    rows.insert(0, frame, 0, first);
-    rows.append(frame, first + marker.size());
-    return std::move(rows);
-  }
-  std::string escaped_rows;
-  if (escaped_there) {
-    escaped_rows = escape_for_page(rows);
-  }
-  std::string page;
-  page.reserve(frame.size() + rows.size());
-  std::size_t at = 0;
-  for (;;) {
-    const std::size_t raw = frame.find(marker, at);
-    const std::size_t escaped = frame.find(escaped_marker, at);
+  SiteWriter::Page page(*run.writer, "search.html");
+  const std::string_view text = frame;
+  for (std::size_t at = 0;;) {
+    const std::size_t raw = text.find(marker, at);
+    const std::size_t escaped = text.find(escaped_marker, at);
     const std::size_t next = std::min(raw, escaped);
-    page.append(frame, at,
-                next == std::string::npos ? std::string::npos : next - at);
-    if (next == std::string::npos) break;
+    page.append(
+        text.substr(at, next == std::string_view::npos ? next : next - at));
+    if (next == std::string_view::npos) break;
     if (next == raw) {
-      page += rows;
+      rows.read_back([&page](std::string_view block) { page.append(block); });
       at = raw + marker.size();
-    } else {
-      page += escaped_rows;
-      at = escaped + escaped_marker.size();
+      continue;
     }
+    // Escaped block by block, a character cut at a block's end is kept
+    // for the next, so that it is escaped whole.
+    std::string cut;
+    rows.read_back([&](std::string_view block) {
+      cut.append(block);
+      const std::size_t whole = whole_characters(cut);
+      page.append(escape_for_page(std::string_view(cut).substr(0, whole)));
+      cut.erase(0, whole);
+    });
+    page.append(escape_for_page(cut));
+    at = escaped + escaped_marker.size();
   }
-  std::string().swap(rows);
-  return page;
+  page.finish();
 }
 
 // Every page of the site, into the output folder.
@@ -255,19 +265,15 @@ void make_site(Run& run, const std::string& root) {
                                      "; the next run replaces this folder.\n",
                                  run.made));
   run.writer->write(kStylesheetName, run.templates.stylesheet());
-  std::string search_rows;
+  ScratchFile search_rows(root);
   std::vector<AreaInfo> areas;
   for (const MapName& map : maps) {
     areas.push_back(make_area(run, map, search_rows));
   }
   make_on_no_map(run, on_no_map, search_rows);
-  std::string page = search_page(run, search_rows);
-  run.writer->write("search.html", page);
-  std::string().swap(page);
-  run.templates.render(PageKind::kIndex,
-                       index_values(run.site, areas, on_no_map, run.graves),
-                       page);
-  run.writer->write("index.html", page);
+  write_search_page(run, search_rows);
+  write_page(run, "index.html", PageKind::kIndex,
+             index_values(run.site, areas, on_no_map, run.graves));
   run.counts.pages += 2;
   if (has_old_site) run.counts.changed = run.writer->changed();
   if (!run.options.base_url.empty()) write_sitemap(run, areas);

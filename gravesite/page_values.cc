@@ -104,7 +104,7 @@ std::string names_of(const Grave& grave, const Register& r) {
   std::string names;
   if (!column) return names;
   for (const std::size_t row : grave.rows) {
-    const std::string& name = r.rows[row].values[*column];
+    const std::string_view name = r.value(row, *column);
     if (name.empty()) continue;
     if (!names.empty()) names += "; ";
     names += name;
@@ -175,22 +175,22 @@ std::string label_of(const std::string& alt, const std::string& names) {
 
 // A register row as an object of its fields by heading, for
 // {{#register}}{{Name}}{{/register}}.
-data register_values(const RegisterRow& row, const Register& r) {
+data register_values(std::size_t row, const Register& r) {
   data fields;
   for (std::size_t i = 0; i < r.headings.size(); ++i) {
-    put(fields, r.headings[i], row.values[i]);
+    put(fields, r.headings[i], std::string(r.value(row, i)));
   }
   return fields;
 }
 
 // A register row as the grave page shows it: its fields, each with its
 // heading and value.
-data entry_values(const RegisterRow& row, const Register& r) {
+data entry_values(std::size_t row, const Register& r) {
   data fields(data::type::list);
   for (std::size_t i = 0; i < r.headings.size(); ++i) {
     data field;
     put(field, "heading", r.headings[i]);
-    put(field, "value", row.values[i]);
+    put(field, "value", std::string(r.value(row, i)));
     fields.push_back(field);
   }
   data entry;
@@ -361,7 +361,7 @@ Values grave_page_values(const Site& site, const AreaInfo* area,
   put(about, "name", name.empty() ? data(false) : data(name));
   put(values, "grave", about);
   made.put_list("register", grave.rows.size(), [&grave, &r](std::size_t i) {
-    return register_values(r.rows[grave.rows[i]], r);
+    return register_values(grave.rows[i], r);
   });
   data place(false);
   if (area && grave.area_line && *grave.area_line < areas.size()) {
@@ -387,7 +387,7 @@ Values grave_page_values(const Site& site, const AreaInfo* area,
   put(values, "place", place);
   put(values, "area", area ? area_name_values(*area, root) : data(false));
   made.put_list("entries", grave.rows.size(), [&grave, &r](std::size_t i) {
-    return entry_values(r.rows[grave.rows[i]], r);
+    return entry_values(grave.rows[i], r);
   });
   put(values, "picture",
       grave.picture ? picture_values(*grave.picture, root,
@@ -431,7 +431,7 @@ Values search_rows_in(std::string_view area_name, std::span<const Grave> graves,
         for (std::size_t column = 0; column < r.headings.size(); ++column) {
           const std::string value = row == std::string::npos
                                         ? std::string()
-                                        : r.rows[row].values[column];
+                                        : std::string(r.value(row, column));
           data field;
           put(field, "heading", r.headings[column]);
           put(field, "value", value);

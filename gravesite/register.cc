@@ -120,10 +120,9 @@ class RowTaker {
       note("no grave named: the row is not used");
       return;
     }
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-      if (i != *grave_column_) row.values.push_back(std::move(fields_[i]));
-    }
-    out_.rows.push_back(std::move(row));
+    fields_.erase(fields_.begin() +
+                  static_cast<std::ptrdiff_t>(*grave_column_));
+    out_.add_row(std::move(row), fields_);
   }
 
   Register& out_;
@@ -187,7 +186,25 @@ std::vector<std::size_t> Register::rows_of(std::string_view identifier) const {
   return {first, last};
 }
 
+std::string_view Register::value(std::size_t row, std::size_t column) const {
+  const std::size_t at = row * headings.size() + column;
+  const std::size_t begin = at == 0 ? 0 : ends_[at - 1];
+  return std::string_view(text_).substr(begin, ends_[at] - begin);
+}
+
+void Register::add_row(RegisterRow row, std::span<const std::string> values) {
+  for (const std::string& value : values) {
+    text_ += value;
+    ends_.push_back(text_.size());
+  }
+  rows.push_back(std::move(row));
+}
+
 void Register::index() {
+  // Read whole: what the blocks grew by on the way is given back.
+  text_.shrink_to_fit();
+  ends_.shrink_to_fit();
+  rows.shrink_to_fit();
   by_grave_.resize(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i)
     by_grave_[i] = i;

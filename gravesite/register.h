@@ -19,6 +19,7 @@
 // quoted field that never closes leaves out its own row alone.
 #pragma once
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,20 +29,26 @@
 namespace gravesite {
 
 struct RegisterRow {
-  std::string grave;                // the identifier, lower-cased
-  std::vector<std::string> values;  // one per heading, in the same order
-  std::size_t line = 0;             // where the row starts
+  std::string grave;     // the identifier, lower-cased
+  std::size_t line = 0;  // where the row starts
 };
 
 class Register {
  public:
   // Every column but the grave's, in the register's order.
   std::vector<std::string> headings;
-  std::vector<RegisterRow> rows;  // in the register's order
+  std::vector<RegisterRow> rows;  // in the register's order, by add_row
   std::vector<Note> notes;        // in line order
   bool names_graves = false;      // its first row has a grave column
   char separator = ',';           // between fields: ',', ';' or a tab
   bool windows_1252 = false;      // read as Windows-1252
+
+  // The value of row `row` under headings[column].
+  [[nodiscard]] std::string_view value(std::size_t row,
+                                       std::size_t column) const;
+
+  // Adds `row` with its `values`, one per heading, in the same order.
+  void add_row(RegisterRow row, std::span<const std::string> values);
 
   // The rows of the grave `identifier` (any case), in the register's order.
   // Valid until the rows change; call index() after changing them.
@@ -50,6 +57,11 @@ class Register {
   void index();
 
  private:
+  // Every row's values, one after the other, and where each one ends
+  // (headings.size() of them a row): a register of a million rows is held
+  // in two blocks, not in millions of strings.
+  std::string text_;
+  std::vector<std::size_t> ends_;
   std::vector<std::size_t> by_grave_;  // row numbers sorted by grave, line
 };
 

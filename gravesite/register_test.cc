@@ -14,10 +14,11 @@ std::string shown(const Register& r) {
   std::string out;
   for (const std::string& h : r.headings)
     out += "[" + h + "]";
-  for (const RegisterRow& row : r.rows) {
-    out += "\n" + std::to_string(row.line) + " " + row.grave + ":";
-    for (std::size_t i = 0; i < row.values.size(); ++i) {
-      out += (i == 0 ? " " : "|") + row.values[i];
+  for (std::size_t row = 0; row < r.rows.size(); ++row) {
+    out +=
+        "\n" + std::to_string(r.rows[row].line) + " " + r.rows[row].grave + ":";
+    for (std::size_t i = 0; i < r.headings.size(); ++i) {
+      out += (i == 0 ? " " : "|") + std::string(r.value(row, i));
     }
   }
   for (const Note& n : r.notes) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -20,6 +21,37 @@ namespace {
 
 [[noreturn]] void fail(const std::string& file, int error) {
   throw SiteError{file, common::describe_errno(error)};
+}
+
+// What a page is read and written in.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
+
+// `text` written to `fd`, the file `file`, through `pending`: the render's
+// small pieces gathered into blocks, a large one written as it stands.
+void write_through(int fd, const std::string& file, std::string& pending,
+                   std::string_view text) {
+  if (pending.size() + text.size() < kBlockBytes) {
+    pending.append(text);
+    return;
+  }
+  write_to(fd, file, pending);
+  pending.clear();
+  if (text.size() < kBlockBytes) {
+    pending.append(text);
+  } else {
+    write_to(fd, file, text);
+  }
+}
+
+// The next bytes of `fd` into `block` (none at its end or on an error,
+// then with errno set).
+void read_block(int fd, std::string& block) {
+  block.resize(kBlockBytes);
+  ssize_t got = 0;
+  do {
+    got = ::read(fd, block.data(), block.size());
+  } while (got < 0 && errno == EINTR);
+  block.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
 }
 
 // The descriptor of a folder, closed however its reading ends.
@@ -155,32 +187,10 @@ void SiteWriter::compare_with_old(std::string_view file,
   if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) fail(path, errno);
 }
 
-bool SiteWriter::link_unchanged(std::string_view file, const std::string& path,
-                                std::string_view bytes) {
-  if (old_root_.empty()) return false;
-  const std::string old_path = old_root_ + "/" + std::string(file);
-  struct stat before {};
-  if (::stat(old_path.c_str(), &before) != 0 || !S_ISREG(before.st_mode) ||
-      static_cast<std::uint64_t>(before.st_size) != bytes.size()) {
-    return false;
-  }
-  const std::optional<std::string> old_bytes =
-      read_file_if_there(old_path, bytes.size());
-  if (!old_bytes || *old_bytes != bytes) return false;
-  // The old file itself, linked: its time stays, and neither writing the
-  // page nor removing the old site touches its bytes.
-  return ::link(old_path.c_str(), path.c_str()) == 0;
-}
-
 void SiteWriter::write(std::string_view file, std::string_view bytes) {
-  const std::string path = path_of(file);
-  if (link_unchanged(file, path, bytes)) return;
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) fail(path, errno);
-  write_to(fd, path, bytes);
-  if (::close(fd) != 0) fail(path, errno);
-  compare_with_old(file, path, false);
+  Page page(*this, file);
+  page.append(bytes);
+  page.finish();
 }
 
 void SiteWriter::link_or_copy(const std::string& source,
@@ -206,6 +216,134 @@ void write_to(int fd, std::string_view file, std::string_view bytes) {
   errno = 0;
   if (!common::write_all(fd, bytes)) {
     fail(std::string(file), errno != 0 ? errno : ENOSPC);
+  }
+}
+
+SiteWriter::Page::Page(SiteWriter& writer, std::string_view file)
+    : writer_(&writer), path_(writer.path_of(file)) {
+  if (!writer.old_root_.empty()) {
+    old_path_ = writer.old_root_ + "/" + std::string(file);
+    // Not blocking: the old site's file may be anything, a FIFO too.
+    old_fd_ =
+        ::open(old_path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat info {};
+    if (old_fd_ >= 0 &&
+        (::fstat(old_fd_, &info) != 0 || !S_ISREG(info.st_mode))) {
+      ::close(old_fd_);
+      old_fd_ = -1;
+    }
+    old_size_ = static_cast<std::uint64_t>(info.st_size);
+    old_times_[0] = info.st_atim;
+    old_times_[1] = info.st_mtim;
+  }
+  if (old_fd_ < 0) part_from_old();
+}
+
+SiteWriter::Page::~Page() {
+  if (old_fd_ >= 0) ::close(old_fd_);
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void SiteWriter::Page::append(std::string_view text) {
+  if (old_fd_ >= 0) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+      if (old_at_ == old_block_.size()) {
+        old_at_ = 0;
+        read_block(old_fd_, old_block_);
+        if (old_block_.empty()) break;  // the old file ends sooner
+      }
+      const std::size_t size =
+          std::min(text.size() - at, old_block_.size() - old_at_);
+      if (text.substr(at, size) !=
+          std::string_view(old_block_).substr(old_at_, size)) {
+        break;
+      }
+      at += size;
+      old_at_ += size;
+      matched_ += size;
+    }
+    if (at == text.size()) return;
+    part_from_old();
+    text.remove_prefix(at);
+  }
+  write_through(fd_, path_, pending_, text);
+}
+
+void SiteWriter::Page::part_from_old() {
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd_ < 0) fail(path_, errno);
+  if (old_fd_ < 0) return;
+  std::string block;
+  for (std::uint64_t at = 0; at < matched_;) {
+    block.resize(static_cast<std::size_t>(
+        std::min<std::uint64_t>(kBlockBytes, matched_ - at)));
+    const ssize_t got =
+        ::pread(old_fd_, block.data(), block.size(), static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) fail(old_path_, got < 0 ? errno : EIO);
+    block.resize(static_cast<std::size_t>(got));
+    write_to(fd_, path_, block);
+    at += static_cast<std::uint64_t>(got);
+  }
+  ::close(old_fd_);
+  old_fd_ = -1;
+}
+
+void SiteWriter::Page::flush() {
+  write_to(fd_, path_, pending_);
+  pending_.clear();
+}
+
+void SiteWriter::Page::finish() {
+  const bool same = old_fd_ >= 0 && matched_ == old_size_;
+  // The old file itself, linked: its time stays, and neither writing the
+  // page nor removing the old site touches its bytes.
+  if (same && ::link(old_path_.c_str(), path_.c_str()) == 0) {
+    ::close(old_fd_);
+    old_fd_ = -1;
+    return;
+  }
+  if (old_fd_ >= 0) part_from_old();
+  flush();
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) fail(path_, errno);
+  if (!same) {
+    ++writer_->changed_;
+  } else if (::utimensat(AT_FDCWD, path_.c_str(), old_times_, 0) != 0) {
+    fail(path_, errno);  // a copy where no link could be made
+  }
+}
+
+ScratchFile::ScratchFile(std::string folder) : folder_(std::move(folder)) {
+  std::string name = folder_ + "/.rows-XXXXXX";
+  fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd_ < 0) fail(folder_, errno);
+  // Gone from the folder at once: nothing is left of it however the run
+  // ends, and the site never holds it.
+  if (::unlink(name.c_str()) != 0) fail(folder_, errno);
+}
+
+ScratchFile::~ScratchFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void ScratchFile::append(std::string_view text) {
+  write_through(fd_, folder_, pending_, text);
+}
+
+void ScratchFile::read_back(const std::function<void(std::string_view)>& take) {
+  write_to(fd_, folder_, pending_);
+  pending_.clear();
+  std::string block(kBlockBytes, '\0');
+  for (off_t at = 0;;) {
+    const ssize_t got = ::pread(fd_, block.data(), block.size(), at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) fail(folder_, errno);
+    if (got == 0) return;
+    take(std::string_view(block.data(), static_cast<std::size_t>(got)));
+    at += got;
   }
 }
 

@@ -4,7 +4,10 @@
 // Every failure throws SiteError (gravesite/site_error.h) naming the file,
 // which ends the run with exit status 1.
 #pragma once
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "gravesite/page_out.h"
 #include "gravesite/site_error.h"
 
 namespace gravesite {
@@ -70,11 +74,13 @@ constexpr std::uint64_t kMaxDataFileBytes = std::uint64_t{1} << 30;
 // tools that compare times send only what changed.
 class SiteWriter {
  public:
+  class Page;
+
   // `old_root`: the old site's folder, or empty when there is none.
   SiteWriter(std::string root, std::string old_root)
       : root_(std::move(root)), old_root_(std::move(old_root)) {}
 
-  // A new file `file` holding `bytes`.
+  // A new file `file` holding `bytes` (a Page written at once).
   void write(std::string_view file, std::string_view bytes);
 
   // The file `file` with the bytes of the file `source`: a hard link to it
@@ -88,10 +94,6 @@ class SiteWriter {
 
  private:
   std::string path_of(std::string_view file);  // makes its folders
-  // True when the old site's file `file` holds `bytes`: then `path` is
-  // made a hard link to it.
-  bool link_unchanged(std::string_view file, const std::string& path,
-                      std::string_view bytes);
   // Counts `path` (the file `file`) as changed, or gives it the old
   // file's time; `linked` for a hard link, whose time is its source's.
   void compare_with_old(std::string_view file, const std::string& path,
@@ -101,6 +103,65 @@ class SiteWriter {
   std::string old_root_;
   std::unordered_set<std::string> folders_;  // made already
   std::size_t changed_ = 0;
+};
+
+// A new file of the site written piece by piece, so that a page as large
+// as the register is never held whole. While its bytes are those of the
+// old site's file of the same name, nothing is written: a file that ends
+// as the old one does becomes a hard link to it (its time and bytes are
+// the old ones), and one that differs is written from the old one's
+// matching start on. Throws SiteError naming the file when it cannot be
+// written; a page not finished is left as far as it got, in the
+// temporary folder that a failed run removes.
+class SiteWriter::Page : public PageOut {
+ public:
+  Page(SiteWriter& writer, std::string_view file);
+  ~Page() override;
+  Page(const Page&) = delete;
+  Page& operator=(const Page&) = delete;
+
+  void append(std::string_view text) override;
+  void finish();
+
+ private:
+  // The rest of `text` does not match the old file: the new file is
+  // opened and given the old file's matching start.
+  void part_from_old();
+  void flush();
+
+  SiteWriter* writer_;
+  std::string path_;
+  std::string old_path_;
+  int old_fd_ = -1;  // while every byte so far is the old file's
+  std::uint64_t old_size_ = 0;
+  struct timespec old_times_[2] = {};  // its access and modification
+  std::uint64_t matched_ = 0;          // bytes equal to the old file's start
+  std::string old_block_;              // the old file's bytes after those
+  std::size_t old_at_ = 0;  // in old_block_, the next byte to compare
+  int fd_ = -1;             // the new file, once it differs
+  std::string pending_;     // bytes of the new file not yet written
+};
+
+// A file of no name in the folder `folder` (the site's temporary one),
+// written piece by piece, then read back, as often as needed: the search
+// rows, which go into search.html once every area has given its own.
+// Throws SiteError naming the folder when it cannot be made, written or
+// read.
+class ScratchFile : public PageOut {
+ public:
+  explicit ScratchFile(std::string folder);
+  ~ScratchFile() override;
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  void append(std::string_view text) override;
+  // Hands `take` what was appended, block by block, in order.
+  void read_back(const std::function<void(std::string_view)>& take);
+
+ private:
+  std::string folder_;
+  int fd_ = -1;
+  std::string pending_;
 };
 
 // Writes all of `bytes` to `fd`, the file `file` of the site.

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gravesite/page_out.h"
 #include "gravesite/site_error.h"
 #include "gravesite/values.h"
 
@@ -48,26 +49,6 @@ inline constexpr std::uint64_t kMaxLookups = std::uint64_t{1} << 26;
 // deeper than kMaxNesting.
 [[nodiscard]] kainjow::mustache::mustache parse_template(
     const std::string& source, const std::string& text);
-
-// Where a page is rendered to, piece by piece as the render makes it: a
-// page as large as the register need not be held whole.
-class PageOut {
- public:
-  virtual ~PageOut() = default;
-  virtual void append(std::string_view text) = 0;
-};
-
-// A page rendered into a string.
-class TextOut : public PageOut {
- public:
-  explicit TextOut(std::string& text) : text_(&text) {}
-  void append(std::string_view text) override {
-    text_->append(text);
-  }
-
- private:
-  std::string* text_;
-};
 
 // Appends `page`, parsed by parse_template, rendered with `values` to
 // `out`, each item of a list of Values::put_list made as it is entered.
