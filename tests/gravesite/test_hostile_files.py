@@ -70,18 +70,25 @@ class Templates(unittest.TestCase):
     def test_the_search_rows_wherever_a_template_puts_them(self):
         with Folder() as f:
             data = small_data(f)
+            # Rows of many blocks, with characters of two to four bytes
+            # wherever a block may end.
+            f.put("data/graves.csv", f.read("data", "graves.csv") + b"".join(
+                b"c003,J\xc3\xbcrgen \xe2\x82\xac%d \xf0\x9f\x8c\xb9 & '%s'\r\n"
+                % (n, b"\xc3\x98" * (n % 7)) for n in range(3000)))
             f.put("own/search.html", b"<{{{rows}}}|{{rows}}|{{{rows}}}>\n")
             done = gravesite("--templates", f.path("own"), data)
             self.assertEqual(0, done.status, done.stderr)
             page = f.read("data", "site", "search.html")
             raw, escaped, again = page[1:-2].split(b"|")
             self.assertIn(b"<td class=\"name\">Lee, Ann</td>", raw)
-            self.assertEqual(raw, again)
+            self.assertGreater(len(raw), 4 * 65536)
+            self.assertFalse("\ufffd".encode() in page, "a character cut")
+            self.assertTrue(raw == again, "the rows differ where repeated")
             for byte, reference in ((b"&", b"&amp;"), (b"<", b"&lt;"),
                                     (b">", b"&gt;"), (b'"', b"&quot;"),
                                     (b"'", b"&#39;")):
                 raw = raw.replace(byte, reference)
-            self.assertEqual(raw, escaped)
+            self.assertTrue(raw == escaped, "the rows escaped differ")
 
     def test_a_list_repeated_inside_itself_stops_the_run(self):
         with Folder() as f:

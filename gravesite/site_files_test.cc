@@ -1,0 +1,93 @@
+#include "gravesite/site_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/test_support.h"
+
+namespace gravesite {
+namespace {
+
+using common::file_bytes;
+using common::put_bytes;
+using common::TempFolder;
+
+ino_t inode_of(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// A page written in pieces against the old site's file of its name: a
+// hard link to the old file when every byte is the same, else a file of
+// the new bytes, wherever the pieces and the difference fall against the
+// blocks the old file is read in.
+TEST(SitePage, LinkedWhenTheSameElseWritten) {
+  const std::string big(200000, 'x');
+  const struct {
+    const char* what;
+    std::optional<std::string> old_bytes;
+    std::vector<std::string> pieces;
+    bool linked;
+  } kCases[] = {
+      {"same",                      "abc",        {"a", "bc"},                                true },
+      {"same, several blocks",
+       big,                                       {big.substr(0, 70000), big.substr(70000)},
+       true                                                                                        },
+      {"both empty",                "",           {},                                         true },
+      {"the last byte differs",     big,          {big.substr(0, 199999), "y"},               false},
+      {"a byte in a block differs",
+       big,                                       {big.substr(0, 100), "Q", big.substr(101)},
+       false                                                                                       },
+      {"shorter",                   big,          {big.substr(0, 1000)},                      false},
+      {"longer",                    "abc",        {"abc", "d"},                               false},
+      {"no old file",               std::nullopt, {"abc"},                                    false},
+  };
+  for (const auto& c : kCases) {
+    TempFolder old_site, site;
+    std::filesystem::create_directory(old_site / "b");
+    if (c.old_bytes) put_bytes(old_site / "b/x.htm", *c.old_bytes);
+    SiteWriter writer(site.path(), old_site.path());
+    SiteWriter::Page page(writer, "b/x.htm");
+    std::string all;
+    for (const std::string& piece : c.pieces) {
+      page.append(piece);
+      all += piece;
+    }
+    page.finish();
+    EXPECT_EQ(all, file_bytes(site / "b/x.htm")) << c.what;
+    EXPECT_EQ(c.linked,
+              inode_of(site / "b/x.htm") == inode_of(old_site / "b/x.htm"))
+        << c.what;
+    EXPECT_EQ(c.linked ? 0u : 1u, writer.changed()) << c.what;
+    if (c.old_bytes) {
+      EXPECT_EQ(*c.old_bytes, file_bytes(old_site / "b/x.htm")) << c.what;
+    }
+  }
+}
+
+TEST(ScratchFile, ReadBackWholeAsOftenAsAskedAndLeavesNoFile) {
+  TempFolder folder;
+  ScratchFile scratch(folder.path());
+  std::string all;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string piece = "row " + std::to_string(i) + "\n";
+    scratch.append(piece);
+    all += piece;
+  }
+  scratch.append(std::string(100000, 'z'));
+  all += std::string(100000, 'z');
+  for (int round = 0; round < 2; ++round) {
+    std::string back;
+    scratch.read_back([&back](std::string_view block) { back += block; });
+    EXPECT_EQ(all, back);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+}  // namespace
+}  // namespace gravesite
