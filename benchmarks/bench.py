@@ -35,7 +35,7 @@ import generate  # noqa: E402
 CASES = ("talven", "peldra2", "tovriga", "mapview", "talven-lf", "peldra2-lf",
          "tovriga-lf", "tovriga-area", "tovriga-plots", "gravesite",
          "gravesite-again", "area-image", "gravesite-memory",
-         "gravesite-pictures", "gravesite-pictures-again")
+         "gravesite-one-grave", "gravesite-pictures", "gravesite-pictures-again")
 
 
 class RunFailed(Exception):

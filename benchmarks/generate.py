@@ -12,7 +12,8 @@ Run by hand: python3 benchmarks/generate.py CASE SCALE FOLDER
 same folder, run over its site), or one of the first three with -lf for
 its input with LF line ends, tovriga-area for a drawing of one real area,
 area-image for the drawing of an area of 1,000 graves, or
-gravesite-memory for 300,000 graves with a register row each; SCALE 1 for
+gravesite-memory for 300,000 graves with a register row each, or
+gravesite-one-grave for one grave with a million register rows; SCALE 1 for
 the full size, 0.1 for a tenth).
 """
 
@@ -542,6 +543,36 @@ def gravesite_memory(folder, scale, seed=6):
     }
 
 
+ONE_GRAVE_ROWS = 1_000_000
+
+
+def gravesite_one_grave(folder, scale, seed=8):
+    """A data folder of one area with one grave and ONE_GRAVE_ROWS * scale
+    register rows for it (some 80 MB at full size): every list that grows
+    with the register's rows lies on that grave's page, in its area's
+    label and in the search page."""
+    rng = random.Random(seed)
+    with open(os.path.join(folder, "mapb.txt"), "wb") as f:
+        f.write(b'<area coords="2,2,17,10" href="b/bb001.htm" alt="BB001">'
+                b"\r\n")
+    register = Output(os.path.join(folder, "graves.csv"))
+    register.line(b"grave,name,born,died,notes")
+    for number in range(int(ONE_GRAVE_ROWS * scale)):
+        register.line(b"bb001,\"%s, %s\",%d,%d,Row %d of the plot, %s." % (
+            rng.choice(LAST_NAMES), rng.choice(FIRST_NAMES),
+            rng.randrange(1850, 1950), rng.randrange(1950, 2020), number,
+            rng.choice((b"north", b"south", b"east", b"west"))))
+    register.close()
+    return {
+        "inputs": ["mapb.txt", "graves.csv"],
+        "args": ["."],
+        "output": "site",
+        "floor": ["cp", "-r", "site", "copy"],
+        "pages": 1 + 1 + 2,
+        "pictures": 0,
+    }
+
+
 # ---- gravesite's picture copies: camera-sized pictures ----------------------
 
 CAMERA_PICTURES = 1000
@@ -681,6 +712,7 @@ GENERATORS.update({f"{name}-lf": with_lf(generator)
 GENERATORS["mapview"] = mapview
 GENERATORS["gravesite"] = gravesite
 GENERATORS["gravesite-memory"] = gravesite_memory
+GENERATORS["gravesite-one-grave"] = gravesite_one_grave
 GENERATORS["tovriga-area"] = tovriga_area
 GENERATORS["tovriga-plots"] = tovriga_plots
 GENERATORS["area-image"] = area_image

@@ -16,6 +16,7 @@
 #               tovriga-plots (tovriga --plots on the drawing of tovriga),
 #               area-image (the image of an area of 1,000 graves),
 #               gravesite-memory (300,000 graves, a register row each),
+#               gravesite-one-grave (one grave, a million register rows),
 #               gravesite-pictures (1,000 camera pictures, their copies
 #               made) and gravesite-pictures-again (the same, the copies
 #               kept from the run before)
@@ -33,7 +34,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 runs=5
 quick=()
-cases=talven,peldra2,tovriga,mapview,talven-lf,peldra2-lf,tovriga-lf,tovriga-area,tovriga-plots,gravesite,area-image,gravesite-memory,gravesite-pictures,gravesite-pictures-again
+cases=talven,peldra2,tovriga,mapview,talven-lf,peldra2-lf,tovriga-lf,tovriga-area,tovriga-plots,gravesite,area-image,gravesite-memory,gravesite-one-grave,gravesite-pictures,gravesite-pictures-again
 scratch=${TMPDIR:-/tmp}/gg-bench
 build=$root/build-bench-release
 timeout=300

@@ -21,6 +21,7 @@
 #include "gravesite/options.h"
 #include "gravesite/page_text.h"
 #include "gravesite/page_values.h"
+#include "gravesite/search_values.h"
 #include "gravesite/site_error.h"
 #include "gravesite/site_links.h"
 #include "gravesite/site_run.h"

@@ -74,7 +74,8 @@ data picture_values(const ShownPicture& picture, std::string_view root,
   return values;
 }
 
-// What every page gets, seen from `page`.
+}  // namespace
+
 data page_values(const Site& site, std::string_view page) {
   const std::string root = root_of(page);
   data values;
@@ -88,6 +89,8 @@ data page_values(const Site& site, std::string_view page) {
                             : data(site.base_url + std::string(page)));
   return values;
 }
+
+namespace {
 
 data area_name_values(const AreaInfo& area, std::string_view root) {
   data values;
@@ -112,12 +115,16 @@ std::string names_of(const Grave& grave, const Register& r) {
   return names;
 }
 
-data step_values(const Grave& grave, std::string_view root) {
+}  // namespace
+
+data grave_link_values(const Grave& grave, std::string_view root) {
   data values;
   put(values, "href", std::string(root) + grave.page);
   put(values, "alt", grave.alt);
   return values;
 }
+
+namespace {
 
 // Sets `name` of `values` to the graves as the index and the area pages
 // list them: each with its href, alt and names (false when the register
@@ -125,7 +132,7 @@ data step_values(const Grave& grave, std::string_view root) {
 void put_grave_list(Values& values, const std::string& name,
                     std::span<const Grave> graves, const Register& r) {
   values.put_list(name, graves.size(), [graves, &r](std::size_t i) {
-    data item = step_values(graves[i], "");
+    data item = grave_link_values(graves[i], "");
     const std::string names = names_of(graves[i], r);
     put(item, "names", names.empty() ? data(false) : data(names));
     return item;
@@ -401,49 +408,11 @@ Values grave_page_values(const Site& site, const AreaInfo* area,
   put(values, "views", views);
   put(values, "has_views", !grave.views.empty());
   put(values, "previous",
-      at > 0 ? step_values(graves[at - 1], root) : data(false));
+      at > 0 ? grave_link_values(graves[at - 1], root) : data(false));
   put(values, "next",
-      at + 1 < graves.size() ? step_values(graves[at + 1], root) : data(false));
+      at + 1 < graves.size() ? grave_link_values(graves[at + 1], root)
+                             : data(false));
   return made;
-}
-
-// The rows of search.html for `graves`, `area_name` in the area column.
-Values search_rows_in(std::string_view area_name, std::span<const Grave> graves,
-                      const Register& r) {
-  // Each row by its grave and its register row, npos for a grave without.
-  std::vector<std::pair<std::size_t, std::size_t>> rows;
-  for (std::size_t i = 0; i < graves.size(); ++i) {
-    if (graves[i].rows.empty()) rows.emplace_back(i, std::string::npos);
-    for (const std::size_t row : graves[i].rows)
-      rows.emplace_back(i, row);
-  }
-  Values values;
-  const std::size_t count = rows.size();
-  values.put_list(
-      "graves", count,
-      [graves, &r, rows = std::move(rows), name = std::string(area_name),
-       name_at = name_column(r)](std::size_t i) {
-        const auto [grave, row] = rows[i];
-        data item = step_values(graves[grave], "");
-        put(item, "area", name);
-        data cells(data::type::list);
-        data fields(data::type::list);
-        for (std::size_t column = 0; column < r.headings.size(); ++column) {
-          const std::string value = row == std::string::npos
-                                        ? std::string()
-                                        : std::string(r.value(row, column));
-          data field;
-          put(field, "heading", r.headings[column]);
-          put(field, "value", value);
-          put(field, "name", name_at == column);
-          fields.push_back(std::move(field));
-          cells.push_back(value);
-        }
-        put(item, "cells", cells);
-        put(item, "fields", fields);
-        return item;
-      });
-  return values;
 }
 
 }  // namespace
@@ -468,36 +437,6 @@ Values index_values(const Site& site, std::span<const AreaInfo> areas,
   put(values.root(), "on_no_map_text",
       web::count_text(on_no_map.size(), "grave", "graves"));
   return values;
-}
-
-data search_values(const Site& site, const Register& r, std::string_view rows) {
-  data values = page_values(site, "search.html");
-  data columns(data::type::list);
-  for (const std::string& heading : r.headings)
-    columns.push_back(heading);
-  put(values, "columns", columns);
-  const std::optional<std::size_t> name = name_column(r);
-  data headings(data::type::list);
-  for (std::size_t i = 0; i < r.headings.size(); ++i) {
-    data heading;
-    put(heading, "heading", r.headings[i]);
-    put(heading, "name", name == i);
-    headings.push_back(std::move(heading));
-  }
-  put(values, "headings", headings);
-  put(values, "rows", std::string(rows));
-  return values;
-}
-
-Values search_rows_values(const AreaInfo& area, std::span<const Grave> graves,
-                          const Register& r) {
-  return search_rows_in(
-      std::string(1, static_cast<char>(area.letter - 'a' + 'A')), graves, r);
-}
-
-Values search_rows_on_no_map_values(std::span<const Grave> graves,
-                                    const Register& r) {
-  return search_rows_in("not on a map", graves, r);
 }
 
 }  // namespace gravesite

@@ -90,6 +90,17 @@ struct AreaInfo {
   std::size_t graves = 0;
 };
 
+// What every page gets, seen from `page` (its path from the site's root):
+// the title, the generator, the links to the stylesheet, the index and the
+// search page, and the canonical link or false.
+[[nodiscard]] kainjow::mustache::data page_values(const Site& site,
+                                                  std::string_view page);
+
+// A grave as a link from a page that reaches the site's root through
+// `root` ("../"): its href and alt.
+[[nodiscard]] kainjow::mustache::data grave_link_values(const Grave& grave,
+                                                        std::string_view root);
+
 // The page of area `letter`, from the site's root.
 [[nodiscard]] std::string area_page(char letter);
 
@@ -138,20 +149,5 @@ inline constexpr web::ImageSize kPlaceBox{640, 400};
 [[nodiscard]] Values grave_on_no_map_values(const Site& site,
                                             std::span<const Grave> graves,
                                             std::size_t at, const Register& r);
-
-// search.html around its rows, which go where {{{rows}}} stands.
-[[nodiscard]] kainjow::mustache::data search_values(const Site& site,
-                                                    const Register& r,
-                                                    std::string_view rows);
-
-// The rows of search.html for the graves of one area: one per register
-// row of a grave, one for a grave without any.
-[[nodiscard]] Values search_rows_values(const AreaInfo& area,
-                                        std::span<const Grave> graves,
-                                        const Register& r);
-
-// The same for the graves on no map, "not on a map" in the area column.
-[[nodiscard]] Values search_rows_on_no_map_values(std::span<const Grave> graves,
-                                                  const Register& r);
 
 }  // namespace gravesite

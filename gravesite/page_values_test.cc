@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "gravesite/search_values.h"
+
 namespace gravesite {
 namespace {
 
