@@ -558,7 +558,7 @@ def gravesite_one_grave(folder, scale, seed=8):
     register = Output(os.path.join(folder, "graves.csv"))
     register.line(b"grave,name,born,died,notes")
     for number in range(int(ONE_GRAVE_ROWS * scale)):
-        register.line(b"bb001,\"%s, %s\",%d,%d,Row %d of the plot, %s." % (
+        register.line(b"bb001,\"%s, %s\",%d,%d,Row %d of the plot to the %s." % (
             rng.choice(LAST_NAMES), rng.choice(FIRST_NAMES),
             rng.randrange(1850, 1950), rng.randrange(1950, 2020), number,
             rng.choice((b"north", b"south", b"east", b"west"))))

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/diagnostic.h"
@@ -90,10 +91,12 @@ void read_register_file(Run& run) {
                     "a tab between the fields of the first row)"};
   }
   run.has_register = true;
-  for (const Note& note : run.graves.notes) {
+  // Moved: a register of a million rows may hold a note on each.
+  for (Note& note : run.graves.notes) {
     run.problem(ProblemKind::kOther, std::string(kRegisterName), note.line,
-                note.text);
+                std::move(note.text));
   }
+  std::vector<Note>().swap(run.graves.notes);
   std::string& form = run.counts.register_form;
   if (run.graves.separator == ';') form = "separated by ';'";
   if (run.graves.separator == '\t') form = "separated by tabs";
