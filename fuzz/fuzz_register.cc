@@ -12,8 +12,8 @@
 #include "fuzz/fuzz_support.h"
 #include "gravesite/page_text.h"
 #include "gravesite/page_values.h"
-#include "gravesite/search_values.h"
 #include "gravesite/register.h"
+#include "gravesite/search_values.h"
 #include "gravesite/templates.h"
 
 namespace {
