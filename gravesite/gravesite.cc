@@ -258,7 +258,8 @@ void make_site(Run& run, const std::string& root) {
   const bool has_old_site =
       ::stat((run.options.output + "/" + std::string(web::kSiteMark)).c_str(),
              &old_site) == 0;
-  run.writer.emplace(root, has_old_site ? run.options.output : std::string());
+  run.writer.emplace(root, has_old_site ? run.options.output : std::string(),
+                     run.options.output);
   run.copies.emplace(cache_folder_of(run.options.output),
                      run.listing.pictures.size());
   run.writer->write(web::kSiteMark,
@@ -266,7 +267,7 @@ void make_site(Run& run, const std::string& root) {
                                      "; the next run replaces this folder.\n",
                                  run.made));
   run.writer->write(kStylesheetName, run.templates.stylesheet());
-  ScratchFile search_rows(root);
+  ScratchFile search_rows(root, run.options.output + "/search.html");
   std::vector<AreaInfo> areas;
   for (const MapName& map : maps) {
     areas.push_back(make_area(run, map, search_rows));

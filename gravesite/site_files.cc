@@ -152,7 +152,9 @@ std::string SiteWriter::path_of(std::string_view file) {
     std::string folder(file.substr(0, slash));
     if (folders_.contains(folder)) continue;
     const std::string path = root_ + "/" + folder;
-    if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) fail(path, errno);
+    if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+      fail(shown_root_ + "/" + folder, errno);
+    }
     folders_.insert(std::move(folder));
   }
   return root_ + "/" + std::string(file);
@@ -184,7 +186,9 @@ void SiteWriter::compare_with_old(std::string_view file,
     return;
   }
   const struct timespec times[2] = {before.st_atim, before.st_mtim};
-  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) fail(path, errno);
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+    fail(shown_root_ + "/" + std::string(file), errno);
+  }
 }
 
 void SiteWriter::write(std::string_view file, std::string_view bytes) {
@@ -220,7 +224,9 @@ void write_to(int fd, std::string_view file, std::string_view bytes) {
 }
 
 SiteWriter::Page::Page(SiteWriter& writer, std::string_view file)
-    : writer_(&writer), path_(writer.path_of(file)) {
+    : writer_(&writer),
+      path_(writer.path_of(file)),
+      shown_(writer.shown_root_ + "/" + std::string(file)) {
   if (!writer.old_root_.empty()) {
     old_path_ = writer.old_root_ + "/" + std::string(file);
     // Not blocking: the old site's file may be anything, a FIFO too.
@@ -267,12 +273,12 @@ void SiteWriter::Page::append(std::string_view text) {
     part_from_old();
     text.remove_prefix(at);
   }
-  write_through(fd_, path_, pending_, text);
+  write_through(fd_, shown_, pending_, text);
 }
 
 void SiteWriter::Page::part_from_old() {
   fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd_ < 0) fail(path_, errno);
+  if (fd_ < 0) fail(shown_, errno);
   if (old_fd_ < 0) return;
   std::string block;
   for (std::uint64_t at = 0; at < matched_;) {
@@ -283,7 +289,7 @@ void SiteWriter::Page::part_from_old() {
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) fail(old_path_, got < 0 ? errno : EIO);
     block.resize(static_cast<std::size_t>(got));
-    write_to(fd_, path_, block);
+    write_to(fd_, shown_, block);
     at += static_cast<std::uint64_t>(got);
   }
   ::close(old_fd_);
@@ -291,7 +297,7 @@ void SiteWriter::Page::part_from_old() {
 }
 
 void SiteWriter::Page::flush() {
-  write_to(fd_, path_, pending_);
+  write_to(fd_, shown_, pending_);
   pending_.clear();
 }
 
@@ -308,21 +314,22 @@ void SiteWriter::Page::finish() {
   flush();
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) fail(path_, errno);
+  if (::close(fd) != 0) fail(shown_, errno);
   if (!same) {
     ++writer_->changed_;
   } else if (::utimensat(AT_FDCWD, path_.c_str(), old_times_, 0) != 0) {
-    fail(path_, errno);  // a copy where no link could be made
+    fail(shown_, errno);  // a copy where no link could be made
   }
 }
 
-ScratchFile::ScratchFile(std::string folder) : folder_(std::move(folder)) {
-  std::string name = folder_ + "/.rows-XXXXXX";
-  fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd_ < 0) fail(folder_, errno);
+ScratchFile::ScratchFile(const std::string& folder, std::string name)
+    : name_(std::move(name)) {
+  std::string path = folder + "/.rows-XXXXXX";
+  fd_ = ::mkostemp(path.data(), O_CLOEXEC);
+  if (fd_ < 0) fail(name_, errno);
   // Gone from the folder at once: nothing is left of it however the run
   // ends, and the site never holds it.
-  if (::unlink(name.c_str()) != 0) fail(folder_, errno);
+  if (::unlink(path.c_str()) != 0) fail(name_, errno);
 }
 
 ScratchFile::~ScratchFile() {
@@ -330,17 +337,17 @@ ScratchFile::~ScratchFile() {
 }
 
 void ScratchFile::append(std::string_view text) {
-  write_through(fd_, folder_, pending_, text);
+  write_through(fd_, name_, pending_, text);
 }
 
 void ScratchFile::read_back(const std::function<void(std::string_view)>& take) {
-  write_to(fd_, folder_, pending_);
+  write_to(fd_, name_, pending_);
   pending_.clear();
   std::string block(kBlockBytes, '\0');
   for (off_t at = 0;;) {
     const ssize_t got = ::pread(fd_, block.data(), block.size(), at);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) fail(folder_, errno);
+    if (got < 0) fail(name_, errno);
     if (got == 0) return;
     take(std::string_view(block.data(), static_cast<std::size_t>(got)));
     at += got;

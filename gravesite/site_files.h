@@ -77,8 +77,13 @@ class SiteWriter {
   class Page;
 
   // `old_root`: the old site's folder, or empty when there is none.
-  SiteWriter(std::string root, std::string old_root)
-      : root_(std::move(root)), old_root_(std::move(old_root)) {}
+  // `shown_root`: the site's folder as the user named it, which messages
+  // name a file of the site in; not `root`, the temporary folder that a
+  // failed run removes.
+  SiteWriter(std::string root, std::string old_root, std::string shown_root)
+      : root_(std::move(root)),
+        old_root_(std::move(old_root)),
+        shown_root_(std::move(shown_root)) {}
 
   // A new file `file` holding `bytes` (a Page written at once).
   void write(std::string_view file, std::string_view bytes);
@@ -101,6 +106,7 @@ class SiteWriter {
 
   std::string root_;
   std::string old_root_;
+  std::string shown_root_;
   std::unordered_set<std::string> folders_;  // made already
   std::size_t changed_ = 0;
 };
@@ -131,6 +137,7 @@ class SiteWriter::Page : public PageOut {
 
   SiteWriter* writer_;
   std::string path_;
+  std::string shown_;  // as messages name it
   std::string old_path_;
   int old_fd_ = -1;  // while every byte so far is the old file's
   std::uint64_t old_size_ = 0;
@@ -145,11 +152,10 @@ class SiteWriter::Page : public PageOut {
 // A file of no name in the folder `folder` (the site's temporary one),
 // written piece by piece, then read back, as often as needed: the search
 // rows, which go into search.html once every area has given its own.
-// Throws SiteError naming the folder when it cannot be made, written or
-// read.
+// Throws SiteError naming `name` when it cannot be made, written or read.
 class ScratchFile : public PageOut {
  public:
-  explicit ScratchFile(std::string folder);
+  ScratchFile(const std::string& folder, std::string name);
   ~ScratchFile() override;
   ScratchFile(const ScratchFile&) = delete;
   ScratchFile& operator=(const ScratchFile&) = delete;
@@ -159,7 +165,7 @@ class ScratchFile : public PageOut {
   void read_back(const std::function<void(std::string_view)>& take);
 
  private:
-  std::string folder_;
+  std::string name_;
   int fd_ = -1;
   std::string pending_;
 };

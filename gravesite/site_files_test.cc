@@ -1,8 +1,10 @@
 #include "gravesite/site_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -51,7 +53,7 @@ TEST(SitePage, LinkedWhenTheSameElseWritten) {
     TempFolder old_site, site;
     std::filesystem::create_directory(old_site / "b");
     if (c.old_bytes) put_bytes(old_site / "b/x.htm", *c.old_bytes);
-    SiteWriter writer(site.path(), old_site.path());
+    SiteWriter writer(site.path(), old_site.path(), "site");
     SiteWriter::Page page(writer, "b/x.htm");
     std::string all;
     for (const std::string& piece : c.pieces) {
@@ -70,9 +72,33 @@ TEST(SitePage, LinkedWhenTheSameElseWritten) {
   }
 }
 
+// A file that cannot be written is named as the user named the site, not
+// by the temporary folder that the failed run removes.
+TEST(SitePage, AFailureNamesTheFileInTheSite) {
+  TempFolder site;
+  SiteWriter writer(site.path(), "", "out/site");
+  struct rlimit before {};
+  ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &before));
+  const struct rlimit small = {1000, before.rlim_max};
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
+  std::optional<SiteError> error;
+  try {
+    SiteWriter::Page page(writer, "b/x.htm");
+    page.append(std::string(100000, 'x'));
+    page.finish();
+  } catch (const SiteError& e) {
+    error = e;
+  }
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, old_handler);
+  ASSERT_TRUE(error);
+  EXPECT_EQ("out/site/b/x.htm", error->file);
+}
+
 TEST(ScratchFile, ReadBackWholeAsOftenAsAskedAndLeavesNoFile) {
   TempFolder folder;
-  ScratchFile scratch(folder.path());
+  ScratchFile scratch(folder.path(), "site/search.html");
   std::string all;
   for (int i = 0; i < 5000; ++i) {
     const std::string piece = "row " + std::to_string(i) + "\n";
