@@ -53,23 +53,14 @@ void write_page(Run& run, std::string_view file, PageKind kind,
   page.finish();
 }
 
-// The length of the start of `text` that ends with a whole UTF-8
-// character: all of it, unless it ends in the first bytes of one.
+// The length of the start of `text` up to its last ASCII byte, which is
+// never part of a longer UTF-8 character: escaped apart from the rest, it
+// cuts no character in two.
 std::size_t whole_characters(std::string_view text) {
-  std::size_t lead = text.size();
-  std::size_t after = 0;  // continuation bytes after the last lead byte
-  while (after < 3 && lead > 0 &&
-         (static_cast<unsigned char>(text[lead - 1]) & 0xC0u) == 0x80u) {
-    --lead;
-    ++after;
-  }
-  if (lead == 0) return text.size();
-  const auto byte = static_cast<unsigned char>(text[lead - 1]);
-  const std::size_t length = byte >= 0xF0u   ? 4
-                             : byte >= 0xE0u ? 3
-                             : byte >= 0xC0u ? 2
-                                             : 1;
-  return after + 1 < length ? lead - 1 : text.size();
+  const auto last = std::find_if(text.rbegin(), text.rend(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x80u;
+  });
+  return static_cast<std::size_t>(text.rend() - last);
 }
 
 // The pages of area `letter`, made from its map `map`: every grave's, then

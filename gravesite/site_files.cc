@@ -43,15 +43,17 @@ void write_through(int fd, const std::string& file, std::string& pending,
   }
 }
 
-// The next bytes of `fd` into `block` (none at its end or on an error,
-// then with errno set).
-void read_block(int fd, std::string& block) {
-  block.resize(kBlockBytes);
+// Up to `most` bytes of `fd` from byte `at` into `block`: none at its end;
+// false on an error, with errno set.
+bool read_block(int fd, std::uint64_t at, std::string& block,
+                std::size_t most = kBlockBytes) {
+  block.resize(most);
   ssize_t got = 0;
   do {
-    got = ::read(fd, block.data(), block.size());
+    got = ::pread(fd, block.data(), most, static_cast<off_t>(at));
   } while (got < 0 && errno == EINTR);
   block.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+  return got >= 0;
 }
 
 // The descriptor of a folder, closed however its reading ends.
@@ -160,34 +162,18 @@ std::string SiteWriter::path_of(std::string_view file) {
   return root_ + "/" + std::string(file);
 }
 
-void SiteWriter::compare_with_old(std::string_view file,
-                                  const std::string& path, bool linked) {
+void SiteWriter::compare_linked(std::string_view file,
+                                const std::string& path) {
   struct stat now {};
   struct stat before {};
   const std::string old_path = old_root_ + "/" + std::string(file);
+  // A hard link has its picture's time: the same picture has it still.
   if (old_root_.empty() || ::stat(path.c_str(), &now) != 0 ||
       ::stat(old_path.c_str(), &before) != 0 || !S_ISREG(before.st_mode) ||
-      now.st_size != before.st_size) {
+      now.st_size != before.st_size ||
+      now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+      now.st_mtim.tv_nsec != before.st_mtim.tv_nsec) {
     ++changed_;
-    return;
-  }
-  if (linked) {
-    // A hard link has its picture's time: the same picture has it still.
-    if (now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
-        now.st_mtim.tv_nsec != before.st_mtim.tv_nsec) {
-      ++changed_;
-    }
-    return;
-  }
-  const std::optional<std::string> old_bytes = read_file_if_there(old_path);
-  const std::optional<std::string> new_bytes = read_file_if_there(path);
-  if (!old_bytes || old_bytes != new_bytes) {
-    ++changed_;
-    return;
-  }
-  const struct timespec times[2] = {before.st_atim, before.st_mtim};
-  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
-    fail(shown_root_ + "/" + std::string(file), errno);
   }
 }
 
@@ -204,16 +190,34 @@ void SiteWriter::link_or_copy(const std::string& source,
   // picture and not a link that leads nowhere from the site.
   if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(),
                AT_SYMLINK_FOLLOW) == 0) {
-    compare_with_old(file, path, true);
+    compare_linked(file, path);
     return;
   }
-  std::error_code error;
-  if (!std::filesystem::copy_file(source, path, error)) {
-    throw SiteError{source, common::describe_errno(error.value()) +
-                                " (copying it to " + std::string(file) +
-                                " in the site)"};
+  // No link can be made (the data folder on another file system): the
+  // picture is copied, as a page compared with the old site's file.
+  const auto refused = [&](int error) {
+    return SiteError{source, common::describe_errno(error) +
+                                 " (copying it to " + std::string(file) +
+                                 " in the site)"};
+  };
+  const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw refused(errno);
+  int error = 0;
+  try {
+    Page page(*this, file);
+    std::string block;
+    for (std::uint64_t at = 0; error == 0; at += block.size()) {
+      if (!read_block(fd, at, block)) error = errno;
+      if (error != 0 || block.empty()) break;
+      page.append(block);
+    }
+    if (error == 0) page.finish();
+  } catch (...) {
+    ::close(fd);
+    throw;
   }
-  compare_with_old(file, path, false);
+  ::close(fd);
+  if (error != 0) throw refused(error);
 }
 
 void write_to(int fd, std::string_view file, std::string_view bytes) {
@@ -256,8 +260,10 @@ void SiteWriter::Page::append(std::string_view text) {
     while (at < text.size()) {
       if (old_at_ == old_block_.size()) {
         old_at_ = 0;
-        read_block(old_fd_, old_block_);
-        if (old_block_.empty()) break;  // the old file ends sooner
+        // An old file that ends sooner, or cannot be read, differs.
+        if (!read_block(old_fd_, matched_, old_block_) || old_block_.empty()) {
+          break;
+        }
       }
       const std::size_t size =
           std::min(text.size() - at, old_block_.size() - old_at_);
@@ -281,16 +287,12 @@ void SiteWriter::Page::part_from_old() {
   if (fd_ < 0) fail(shown_, errno);
   if (old_fd_ < 0) return;
   std::string block;
-  for (std::uint64_t at = 0; at < matched_;) {
-    block.resize(static_cast<std::size_t>(
-        std::min<std::uint64_t>(kBlockBytes, matched_ - at)));
-    const ssize_t got =
-        ::pread(old_fd_, block.data(), block.size(), static_cast<off_t>(at));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) fail(old_path_, got < 0 ? errno : EIO);
-    block.resize(static_cast<std::size_t>(got));
+  for (std::uint64_t at = 0; at < matched_; at += block.size()) {
+    const auto most = static_cast<std::size_t>(
+        std::min<std::uint64_t>(kBlockBytes, matched_ - at));
+    if (!read_block(old_fd_, at, block, most)) fail(old_path_, errno);
+    if (block.empty()) fail(old_path_, EIO);  // it shrank meanwhile
     write_to(fd_, shown_, block);
-    at += static_cast<std::uint64_t>(got);
   }
   ::close(old_fd_);
   old_fd_ = -1;
@@ -343,14 +345,11 @@ void ScratchFile::append(std::string_view text) {
 void ScratchFile::read_back(const std::function<void(std::string_view)>& take) {
   write_to(fd_, name_, pending_);
   pending_.clear();
-  std::string block(kBlockBytes, '\0');
-  for (off_t at = 0;;) {
-    const ssize_t got = ::pread(fd_, block.data(), block.size(), at);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) fail(name_, errno);
-    if (got == 0) return;
-    take(std::string_view(block.data(), static_cast<std::size_t>(got)));
-    at += got;
+  std::string block;
+  for (std::uint64_t at = 0;; at += block.size()) {
+    if (!read_block(fd_, at, block)) fail(name_, errno);
+    if (block.empty()) return;
+    take(block);
   }
 }
 

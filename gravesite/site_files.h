@@ -99,10 +99,9 @@ class SiteWriter {
 
  private:
   std::string path_of(std::string_view file);  // makes its folders
-  // Counts `path` (the file `file`) as changed, or gives it the old
-  // file's time; `linked` for a hard link, whose time is its source's.
-  void compare_with_old(std::string_view file, const std::string& path,
-                        bool linked);
+  // Counts `path` (the file `file`), a hard link to a picture, as changed
+  // unless the old site's file has its size and time.
+  void compare_linked(std::string_view file, const std::string& path);
 
   std::string root_;
   std::string old_root_;

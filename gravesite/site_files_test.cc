@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -94,6 +95,34 @@ TEST(SitePage, AFailureNamesTheFileInTheSite) {
   std::signal(SIGXFSZ, old_handler);
   ASSERT_TRUE(error);
   EXPECT_EQ("out/site/b/x.htm", error->file);
+}
+
+// A picture on another file system than the site's is copied, and a copy
+// of the old site's bytes is the old file.
+TEST(SiteWriter, CopiesWhereNoLinkCanBeMade) {
+  struct stat shm {};
+  struct stat temp {};
+  if (::stat("/dev/shm", &shm) != 0 ||
+      ::stat(testing::TempDir().c_str(), &temp) != 0 ||
+      shm.st_dev == temp.st_dev) {
+    GTEST_SKIP() << "no other file system for the picture";
+  }
+  char pattern[] = "/dev/shm/gravesite-picture-XXXXXX";
+  const int fd = ::mkstemp(pattern);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  const std::string picture = pattern;
+  put_bytes(picture, std::string(150000, 'p'));
+  TempFolder old_site, site;
+  SiteWriter first(old_site.path(), "", "site");
+  first.link_or_copy(picture, "pictures/p.jpg");
+  EXPECT_EQ(std::string(150000, 'p'), file_bytes(old_site / "pictures/p.jpg"));
+  SiteWriter again(site.path(), old_site.path(), "site");
+  again.link_or_copy(picture, "pictures/p.jpg");
+  EXPECT_EQ(inode_of(old_site / "pictures/p.jpg"),
+            inode_of(site / "pictures/p.jpg"));
+  EXPECT_EQ(0u, again.changed());
+  std::filesystem::remove(picture);
 }
 
 TEST(ScratchFile, ReadBackWholeAsOftenAsAskedAndLeavesNoFile) {
